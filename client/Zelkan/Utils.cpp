@@ -26,6 +26,7 @@ QString HelpFileName;
 bool IsRCP = false;
 
 const QString Dorvane = QStringLiteral("dorvane");
+const QString UpdaterFileName = QStringLiteral("updater");
 
 const TProgramIdentity ShellIdentity { QStringLiteral("ULMAR2"), QStringLiteral("Улмар 2"),
     QStringLiteral("Ulmar2Clnt.ini"), QStringLiteral("Help.chm") };

@@ -31,6 +31,9 @@ ZELKAN_EXPORT extern bool IsRCP;
 /// description lists it under this one name.
 ZELKAN_EXPORT extern const QString Dorvane;
 
+/// File name of the updater program; the shell starts it under this name.
+ZELKAN_EXPORT extern const QString UpdaterFileName;
+
 /// The values a program sets for itself.
 struct TProgramIdentity
 {

@@ -17,6 +17,7 @@ int main(int argc, char **argv)
     setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
+    setenv("ULMAR_REGISTRY_DIR", (root + "/registry").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QCoreApplication app(argc, argv);
