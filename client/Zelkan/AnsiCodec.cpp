@@ -173,7 +173,7 @@ QByteArray ToAnsi(const QString &text)
     return bytes;
 }
 
-QString FromAnsi(const QByteArray &bytes)
+QString FromAnsi(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();

@@ -3,6 +3,7 @@
 #include "ZelkanExport.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace Zelkan {
@@ -15,6 +16,6 @@ namespace Zelkan {
 ZELKAN_EXPORT QByteArray ToAnsi(const QString &text);
 
 /// Decodes Windows-1251 bytes; every byte maps to exactly one character.
-ZELKAN_EXPORT QString FromAnsi(const QByteArray &bytes);
+ZELKAN_EXPORT QString FromAnsi(QByteArrayView bytes);
 
 } // namespace Zelkan

@@ -65,7 +65,7 @@ qint64 asInt64(const TRegValue &value, const QString &name)
 // The stored value read as T, or the default when there is none.
 template<typename T>
 T valueOr(const std::optional<TRegValue> &value, const QString &name, T fallback,
-          T (*convert)(const TRegValue &, const QString &))
+    T (*convert)(const TRegValue &, const QString &))
 {
     return value ? convert(*value, name) : fallback;
 }

@@ -14,6 +14,16 @@ public:
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
         return (flags & MB_YESNO) ? IDNO : IDOK;
     }
+
+    int ShowDlg(TMsgDlgType, const QString &message, const QString &details, TMsgDlgButtons buttons) override
+    {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        if (!details.isEmpty())
+            std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
+        return buttons.isEmpty() || buttons == TMsgDlgButtons { mbOK } ? mrOk : mrCancel;
+    }
+
+    void CloseMainWindow() override { }
 };
 
 std::shared_ptr<IPresenter> &installed()

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace Zelkan {
 
@@ -248,7 +249,9 @@ bool TRegistryStore::DeleteKey(const QString &path)
     const QString key = folded(normalizedPath(path));
     if (key.isEmpty() || !KeyExists(path))
         return false;
-    const auto [low, high] = subtreeRange(key);
+    QString low;
+    QString high;
+    std::tie(low, high) = subtreeRange(key);
     transaction([&] {
         Statement(*this, "DELETE FROM vals WHERE key_path = ? OR (key_path >= ? AND key_path < ?)")
             .bind(1, key)
@@ -271,7 +274,9 @@ void TRegistryStore::CopyKey(const QString &from, const QString &to)
     const QString sourceKey = folded(source);
     if (!m_db)
         return;
-    const auto [low, high] = subtreeRange(sourceKey);
+    QString low;
+    QString high;
+    std::tie(low, high) = subtreeRange(sourceKey);
     transaction([&] {
         createKeyIn(target);
         // Relative paths below the source, taken from the stored spelling.
@@ -299,7 +304,9 @@ QStringList TRegistryStore::SubKeyNames(const QString &path)
     QStringList names;
     if (!m_db)
         return names;
-    const auto [low, high] = subtreeRange(folded(normalizedPath(path)));
+    QString low;
+    QString high;
+    std::tie(low, high) = subtreeRange(folded(normalizedPath(path)));
     Statement query(*this, "SELECT path FROM keys WHERE path_key >= ? AND path_key < ?");
     query.bind(1, low).bind(2, high);
     const qsizetype depth = pathParts(path).size();

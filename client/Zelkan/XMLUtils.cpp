@@ -89,6 +89,21 @@ QString TXMLElement::XML() const
     return QString::fromStdString(out.str());
 }
 
+TXMLDocument::TXMLDocument()
+    : m_document(std::make_shared<pugi::xml_document>())
+{
+}
+
+TXMLDocument::TXMLDocument(const TXMLElement &element)
+    : m_document(element ? element.Document() : std::make_shared<pugi::xml_document>())
+{
+}
+
+TXMLElement TXMLDocument::DocumentElement() const
+{
+    return TXMLElement(m_document, m_document->document_element());
+}
+
 TXMLElement LoadFromXML(const QString &text, bool raiseOnError)
 {
     auto document = std::make_shared<pugi::xml_document>();

@@ -53,6 +53,22 @@ private:
     pugi::xml_node_struct *m_node = nullptr;
 };
 
+/// A whole document, which may have no root element yet. Copies share the document.
+class ZELKAN_EXPORT TXMLDocument
+{
+public:
+    /// A new empty document.
+    TXMLDocument();
+    /// The document of the element.
+    explicit TXMLDocument(const TXMLElement &element);
+
+    /// The root element, or nothing.
+    TXMLElement DocumentElement() const;
+
+private:
+    std::shared_ptr<pugi::xml_document> m_document;
+};
+
 /// Parses the text into a new document and returns its root element. Whitespace-only
 /// text between elements is dropped; no DTD is processed. A text without a root element
 /// gives nothing, or with `raiseOnError` raises Exception "Error loading XML:" CR LF and

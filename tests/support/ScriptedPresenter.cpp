@@ -15,20 +15,34 @@ public:
 
     int MessageBox(const QString &caption, const QString &text, int flags) override
     {
-        Questions.append({ caption, text, flags });
+        Questions.append({ false, caption, text, flags, Zelkan::mtWarning, {}, {} });
+        return answer(text);
+    }
+
+    int ShowDlg(Zelkan::TMsgDlgType type, const QString &message, const QString &details,
+        Zelkan::TMsgDlgButtons buttons) override
+    {
+        Questions.append({ true, {}, message, 0, type, details, buttons });
+        return answer(message);
+    }
+
+    void CloseMainWindow() override { ++MainWindowCloses; }
+
+    int answer(const QString &text)
+    {
         if (Answers.isEmpty()) {
-            ADD_FAILURE() << "Unexpected message box: " << text.toStdString();
+            ADD_FAILURE() << "Unexpected question: " << text.toStdString();
             return Zelkan::IDCANCEL;
         }
         const Answer answer = Answers.dequeue();
         EXPECT_TRUE(text.contains(answer.TextPart))
-            << "Message box \"" << text.toStdString() << "\" does not contain \"" << answer.TextPart.toStdString()
-            << "\"";
+            << "Question \"" << text.toStdString() << "\" does not contain \"" << answer.TextPart.toStdString() << "\"";
         return answer.Code;
     }
 
     QQueue<Answer> Answers;
     QList<Question> Questions;
+    int MainWindowCloses = 0;
 };
 
 ScriptedPresenter::ScriptedPresenter()
@@ -41,7 +55,7 @@ ScriptedPresenter::~ScriptedPresenter()
 {
     Zelkan::SetPresenter(nullptr);
     for (const Script::Answer &answer : m_script->Answers)
-        ADD_FAILURE() << "Expected message box never came: " << answer.TextPart.toStdString();
+        ADD_FAILURE() << "Expected question never came: " << answer.TextPart.toStdString();
 }
 
 ScriptedPresenter &ScriptedPresenter::Expect(const QString &textPart, int answer)
@@ -53,4 +67,9 @@ ScriptedPresenter &ScriptedPresenter::Expect(const QString &textPart, int answer
 const QList<ScriptedPresenter::Question> &ScriptedPresenter::Questions() const
 {
     return m_script->Questions;
+}
+
+int ScriptedPresenter::MainWindowCloses() const
+{
+    return m_script->MainWindowCloses;
 }

@@ -8,16 +8,22 @@
 #include <memory>
 
 /// Installs a presenter that answers from a script for as long as it lives. Every message
-/// box is recorded; one that the script did not expect fails the test, and so do expected
+/// box and dialog is recorded; one that the script did not expect fails the test, and so do expected
 /// ones that never came.
 class ScriptedPresenter
 {
 public:
+    /// A message box (caption, text, flags) or a message dialog (type, text, details,
+    /// buttons).
     struct Question
     {
+        bool IsDialog = false;
         QString Caption;
         QString Text;
         int Flags = 0;
+        Zelkan::TMsgDlgType DlgType = Zelkan::mtWarning;
+        QString Details;
+        Zelkan::TMsgDlgButtons Buttons;
     };
 
     ScriptedPresenter();
@@ -29,6 +35,8 @@ public:
     ScriptedPresenter &Expect(const QString &textPart, int answer);
 
     const QList<Question> &Questions() const;
+    /// How often the main window was asked to close.
+    int MainWindowCloses() const;
 
 private:
     class Script;
