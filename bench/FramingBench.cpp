@@ -23,9 +23,15 @@ QString largeText()
     return text;
 }
 
-QString smallText(int i)
+const QStringList &smallTexts()
 {
-    return QStringLiteral("row%1-abcdefghijklmnop").arg(i).left(20);
+    static const QStringList texts = [] {
+        QStringList list;
+        for (int i = 0; i < 1000000; ++i)
+            list.append(QStringLiteral("row%1-abcdefghijklmnop").arg(i).left(20));
+        return list;
+    }();
+    return texts;
 }
 
 void writeShape(Shape shape, TRequestStream &request)
@@ -35,15 +41,13 @@ void writeShape(Shape shape, TRequestStream &request)
         request.WriteString(largeText());
         break;
     case ManySmallStrings:
-        request.WriteInt32(1000000);
-        for (int i = 0; i < 1000000; ++i)
-            request.WriteString(smallText(i));
+        request.WriteStringArray(smallTexts());
         break;
     case Matrix:
         request.WriteInt32(1000);
         request.WriteInt32(1000);
-        for (int i = 0; i < 1000000; ++i)
-            request.WriteString(smallText(i));
+        for (const QString &text : smallTexts())
+            request.WriteString(text);
         break;
     }
 }
@@ -148,14 +152,15 @@ void RawInflate(benchmark::State &state)
 {
     const QByteArray &bytes = payload(static_cast<Shape>(state.range(0)));
     const QByteArray compressed = rawDeflate(bytes, zlibLevel(static_cast<int>(state.range(1))));
-    QByteArray out(bytes.size(), '\0');
     for (auto _ : state) {
+        QByteArray out(bytes.size(), Qt::Uninitialized); // inflating makes new bytes, as framing does
         rawInflate(compressed, out);
         benchmark::DoNotOptimize(out.constData());
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// memcpy into a buffer that stays mapped between runs.
 void Memcpy(benchmark::State &state)
 {
     const QByteArray &bytes = payload(static_cast<Shape>(state.range(0)));
@@ -163,6 +168,18 @@ void Memcpy(benchmark::State &state)
     for (auto _ : state) {
         std::memcpy(out.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
         benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// memcpy into a newly allocated buffer, as framing must produce a new body or text.
+void MemcpyFresh(benchmark::State &state)
+{
+    const QByteArray &bytes = payload(static_cast<Shape>(state.range(0)));
+    for (auto _ : state) {
+        QByteArray out(bytes.size(), Qt::Uninitialized);
+        std::memcpy(out.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        benchmark::DoNotOptimize(out.constData());
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -194,5 +211,6 @@ BENCHMARK(RawDeflate)->Apply(shapesAndCompressedLevels)->Unit(benchmark::kMillis
 BENCHMARK(FrameRead)->Apply(shapesAndLevels)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(RawInflate)->Apply(shapesAndCompressedLevels)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(Memcpy)->Apply(shapes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(MemcpyFresh)->Apply(shapes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 BENCHMARK_MAIN();

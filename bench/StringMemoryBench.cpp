@@ -24,7 +24,7 @@ long maxRssKiB()
 
 int main(int argc, char **argv)
 {
-    const qint32 payload = (argc > 1 ? std::atoi(argv[1]) : 200) * 1024 * 1024;
+    const qint32 payload = argc > 1 ? std::atoi(argv[1]) : Zelkan::MaxStringSize;
     const long before = maxRssKiB();
     {
         Zelkan::TResponseStream response;

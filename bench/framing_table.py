@@ -19,11 +19,12 @@ def main(path):
             write = rows[("FrameWrite", s, level)]
             read = rows[("FrameRead", s, level)]
             if level < 0:
-                ref = rows[("Memcpy", s)]
-                ok = write >= ref / 4 and read >= ref / 4
-                print(f"{shape:24} {LEVELS[level]:8} {write:10.0f}MB {ref:10.0f}MB {ref / write:8.1f}x"
-                      f" {read:9.0f}MB {ref:10.0f}MB {ref / read:8.1f}x   "
-                      f"{'met' if ok else 'MISSED'} (>= 1/4 memcpy)")
+                for ref_name, label in (("Memcpy", "memcpy, warm buffer"), ("MemcpyFresh", "memcpy, new buffer")):
+                    ref = rows[(ref_name, s)]
+                    ok = write >= ref / 4 and read >= ref / 4
+                    print(f"{shape:24} {LEVELS[level]:8} {write:10.0f}MB {ref:10.0f}MB {ref / write:8.1f}x"
+                          f" {read:9.0f}MB {ref:10.0f}MB {ref / read:8.1f}x   "
+                          f"{'met' if ok else 'MISSED'} (>= 1/4 {label})")
                 continue
             deflate = rows[("RawDeflate", s, level)]
             inflate = rows[("RawInflate", s, level)]

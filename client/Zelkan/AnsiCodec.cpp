@@ -1,7 +1,6 @@
 #include "AnsiCodec.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace Zelkan {
 
@@ -141,12 +140,16 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x044F,
 };
 
-const std::unordered_map<char16_t, char> &reverseTable()
+// Every character of the code page lies below U+2123 (the trade mark sign is the
+// highest), so one flat table answers each lookup; 0 marks "not in the code page".
+constexpr char16_t kHighestMapped = 0x2122;
+
+const std::array<unsigned char, kHighestMapped + 1> &reverseTable()
 {
-    static const std::unordered_map<char16_t, char> table = [] {
-        std::unordered_map<char16_t, char> map;
+    static const auto table = [] {
+        std::array<unsigned char, kHighestMapped + 1> map{};
         for (size_t i = 0; i < kUpperHalf.size(); ++i)
-            map.emplace(kUpperHalf[i], static_cast<char>(0x80 + i));
+            map[kUpperHalf[i]] = static_cast<unsigned char>(0x80 + i);
         return map;
     }();
     return table;
@@ -154,33 +157,85 @@ const std::unordered_map<char16_t, char> &reverseTable()
 
 } // namespace
 
-QByteArray ToAnsi(const QString &text)
+namespace {
+
+bool isPair(const char16_t *in, const char16_t *end)
+{
+    return QChar::isHighSurrogate(*in) && in + 1 != end && QChar::isLowSurrogate(in[1]);
+}
+
+// Encodes from `in` until the text or the output ends; returns where the text stopped.
+const char16_t *encode(const char16_t *in, const char16_t *end, char *&out, const char *outEnd)
 {
     const auto &table = reverseTable();
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    for (; in != end && out != outEnd; ++in) {
+        const char16_t c = *in;
         if (c < 0x80) {
-            bytes.append(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one character outside the code page: one "?"
-        const auto found = table.find(c);
-        bytes.append(found != table.end() ? found->second : '?');
+        if (isPair(in, end))
+            ++in; // one character outside the code page: one "?"
+        const unsigned char mapped = c <= kHighestMapped ? table[c] : 0;
+        *out++ = mapped ? static_cast<char>(mapped) : '?';
     }
+    return in;
+}
+
+} // namespace
+
+QByteArray ToAnsi(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    encode(in, in + text.size(), out, bytes.constData() + bytes.size());
+    bytes.truncate(out - bytes.constData());
     return bytes;
+}
+
+qsizetype AnsiLength(QStringView text)
+{
+    qsizetype length = text.size();
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = in + text.size();
+    for (; in != end; ++in) {
+        if (isPair(in, end)) {
+            --length;
+            ++in;
+        }
+    }
+    return length;
+}
+
+void ToAnsiPieces(QStringView text, QByteArray &buffer, const std::function<void(const char *, qsizetype)> &sink)
+{
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = in + text.size();
+    while (in != end) {
+        char *out = buffer.data();
+        in = encode(in, end, out, buffer.constData() + buffer.size());
+        sink(buffer.constData(), out - buffer.constData());
+    }
+}
+
+void AppendFromAnsi(QString &text, QByteArrayView bytes)
+{
+    const qsizetype start = text.size();
+    if (text.capacity() < start + bytes.size())
+        text.reserve(qMax(start + bytes.size(), 2 * text.capacity())); // grows piece by piece
+    text.resize(start + bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data()) + start;
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *out++ = u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80];
+    }
 }
 
 QString FromAnsi(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *out++ = QChar(u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80]);
-    }
+    QString text;
+    AppendFromAnsi(text, bytes);
     return text;
 }
 

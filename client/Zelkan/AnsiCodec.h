@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 namespace Zelkan {
 
@@ -17,5 +20,16 @@ ZELKAN_EXPORT QByteArray ToAnsi(const QString &text);
 
 /// Decodes Windows-1251 bytes; every byte maps to exactly one character.
 ZELKAN_EXPORT QString FromAnsi(QByteArrayView bytes);
+
+/// The number of bytes `ToAnsi` makes of the text.
+ZELKAN_EXPORT qsizetype AnsiLength(QStringView text);
+
+/// Encodes the text piece by piece into `buffer` (of at least one byte) and hands each
+/// filled piece to `sink`, so a long text never needs its whole encoding at once.
+ZELKAN_EXPORT void ToAnsiPieces(QStringView text, QByteArray &buffer,
+                                const std::function<void(const char *, qsizetype)> &sink);
+
+/// Decodes the bytes onto the end of `text`.
+ZELKAN_EXPORT void AppendFromAnsi(QString &text, QByteArrayView bytes);
 
 } // namespace Zelkan

@@ -18,9 +18,9 @@ const char *const kInvalidStream = "Получен неверный поток �
     throw Exception(QString::fromUtf8(kInvalidStream));
 }
 
-// Large compressed Strings grow in steps of this size, so a lying count costs no more
-// memory than the data really holds.
-constexpr qsizetype kReadStep = 1024 * 1024;
+// Long texts are encoded and decoded in pieces of this size; a compressed String grows
+// piece by piece, so a lying count costs no more memory than the data really holds.
+constexpr qsizetype kPieceSize = 64 * 1024;
 
 } // namespace
 
@@ -51,6 +51,7 @@ quint16 MakeTaskInfo(quint8 Task, bool WithCompression, quint8 ResponseCompressi
 }
 
 TRequestStream::TRequestStream(quint16 taskWord, bool ACompressed, TCompressionLevel ACompressionLevel)
+    : FPiece(kPieceSize, Qt::Uninitialized)
 {
     std::array<char, 2> word {};
     qToLittleEndian(taskWord, word.data());
@@ -85,10 +86,13 @@ void TRequestStream::WriteInt64(qint64 value)
 
 int TRequestStream::WriteString(const QString &S)
 {
-    const QByteArray bytes = ToAnsi(S);
-    WriteInt32(static_cast<qint32>(bytes.size()));
-    write(bytes.constData(), bytes.size());
-    return static_cast<int>(4 + bytes.size());
+    const qsizetype length = AnsiLength(S);
+    WriteInt32(static_cast<qint32>(length));
+    if (!FCompressor && length > kPieceSize)
+        FSendStream.reserve(FSendStream.size() + length); // one allocation for a long text
+    // The text goes out in pieces through one reused buffer, never as a copy of itself.
+    ToAnsiPieces(S, FPiece, [this](const char *data, qsizetype size) { write(data, size); });
+    return static_cast<int>(4 + length);
 }
 
 void TRequestStream::WriteStringArray(const QStringList &Value)
@@ -118,6 +122,8 @@ void TResponseStream::StartRead()
 {
     FPosition = 0;
     FDecompressor.reset();
+    FInflated.clear();
+    FInflatedPosition = 0;
     if (FReceiveStream.isEmpty())
         raiseInvalidStream();
     FServerResult = static_cast<quint8>(FReceiveStream.at(0));
@@ -139,8 +145,26 @@ void TResponseStream::checkPrepared() const
 qsizetype TResponseStream::readSome(char *out, qsizetype size)
 {
     checkPrepared();
-    if (FDecompressor)
-        return FDecompressor->Read(out, size);
+    if (FDecompressor) {
+        // Small fields are served from inflated pieces; zlib is called once per piece.
+        qsizetype done = 0;
+        while (done < size) {
+            if (FInflatedPosition == FInflated.size()) {
+                if (size - done >= kPieceSize)
+                    return done + FDecompressor->Read(out + done, size - done);
+                FInflated.resize(kPieceSize);
+                FInflated.resize(FDecompressor->Read(FInflated.data(), kPieceSize));
+                FInflatedPosition = 0;
+                if (FInflated.isEmpty())
+                    break;
+            }
+            const qsizetype count = qMin(size - done, FInflated.size() - FInflatedPosition);
+            std::copy_n(FInflated.constData() + FInflatedPosition, count, out + done);
+            FInflatedPosition += count;
+            done += count;
+        }
+        return done;
+    }
     const qsizetype count = qMin(size, FReceiveStream.size() - FPosition);
     std::copy_n(FReceiveStream.constData() + FPosition, count, out);
     FPosition += count;
@@ -196,14 +220,15 @@ QString TResponseStream::ReadString()
         FPosition += count;
         return text;
     }
-    QByteArray bytes;
-    while (bytes.size() < count) {
-        const qsizetype before = bytes.size();
-        const qsizetype step = qMin<qsizetype>(kReadStep, count - before);
-        bytes.resize(before + step);
-        read(bytes.data() + before, step);
+    QString text;
+    std::array<char, kPieceSize> piece; // filled by each read before use
+    for (qsizetype left = count; left > 0;) {
+        const qsizetype step = qMin<qsizetype>(piece.size(), left);
+        read(piece.data(), step);
+        AppendFromAnsi(text, QByteArrayView(piece.data(), step));
+        left -= step;
     }
-    return FromAnsi(bytes);
+    return text;
 }
 
 QStringList TResponseStream::ReadStringArray()

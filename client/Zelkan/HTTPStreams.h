@@ -66,6 +66,7 @@ private:
 
     QByteArray FSendStream;
     std::unique_ptr<TZCompressor> FCompressor;
+    QByteArray FPiece;
 };
 
 /// A response body: the result byte (0 refusal, 1 plain, 2 zlib-compressed rest), then the
@@ -113,6 +114,8 @@ private:
     bool FPrepared = false;
     qsizetype FPosition = 0;
     std::unique_ptr<TZDecompressor> FDecompressor;
+    QByteArray FInflated;
+    qsizetype FInflatedPosition = 0;
 };
 
 } // namespace Zelkan

@@ -42,6 +42,18 @@ TEST(RequestStream, PlainFieldsAreLittleEndianAndStringsWindows1251)
             .bytes());
 }
 
+TEST(RequestStream, LongStringGoesOutInPiecesWithTheSameBytes)
+{
+    QString text = QString(70000, QChar(u'ж'));
+    text.replace(65535, 2, QString::fromUtf8("\xF0\x9F\x98\x80")); // a pair across the piece boundary
+    for (bool compressed : {false, true}) {
+        TRequestStream request(MakeTaskInfo(3, compressed, 0), compressed, clFastest);
+        EXPECT_EQ(request.WriteString(text), 4 + 69999);
+        request.EndWrite();
+        EXPECT_EQ(ParseRequest(request.SendStream()).Payload, WireWriter().string(text).bytes());
+    }
+}
+
 TEST(RequestStream, CompressedPayloadIsOneZlibStreamAtTheLevel)
 {
     const QByteArray payload = WireWriter().int32(7).string(QString(5000, QLatin1Char('x'))).bytes();
