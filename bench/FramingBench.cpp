@@ -86,7 +86,7 @@ int zlibLevel(int level)
 
 QByteArray rawDeflate(const QByteArray &bytes, int level)
 {
-    z_stream stream{};
+    z_stream stream {};
     deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -101,7 +101,7 @@ QByteArray rawDeflate(const QByteArray &bytes, int level)
 
 void rawInflate(const QByteArray &compressed, QByteArray &out)
 {
-    z_stream stream{};
+    z_stream stream {};
     inflateInit(&stream);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
     stream.avail_in = static_cast<uInt>(compressed.size());
@@ -188,20 +188,20 @@ void shapesAndLevels(benchmark::internal::Benchmark *b)
 {
     for (int shape = 0; shape < 3; ++shape)
         for (int level = -1; level <= 3; ++level)
-            b->Args({shape, level});
+            b->Args({ shape, level });
 }
 
 void shapesAndCompressedLevels(benchmark::internal::Benchmark *b)
 {
     for (int shape = 0; shape < 3; ++shape)
         for (int level = 0; level <= 3; ++level)
-            b->Args({shape, level});
+            b->Args({ shape, level });
 }
 
 void shapes(benchmark::internal::Benchmark *b)
 {
     for (int shape = 0; shape < 3; ++shape)
-        b->Args({shape});
+        b->Args({ shape });
 }
 
 } // namespace

@@ -147,7 +147,7 @@ constexpr char16_t kHighestMapped = 0x2122;
 const std::array<unsigned char, kHighestMapped + 1> &reverseTable()
 {
     static const auto table = [] {
-        std::array<unsigned char, kHighestMapped + 1> map{};
+        std::array<unsigned char, kHighestMapped + 1> map {};
         for (size_t i = 0; i < kUpperHalf.size(); ++i)
             map[kUpperHalf[i]] = static_cast<unsigned char>(0x80 + i);
         return map;

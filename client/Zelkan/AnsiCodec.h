@@ -26,8 +26,8 @@ ZELKAN_EXPORT qsizetype AnsiLength(QStringView text);
 
 /// Encodes the text piece by piece into `buffer` (of at least one byte) and hands each
 /// filled piece to `sink`, so a long text never needs its whole encoding at once.
-ZELKAN_EXPORT void ToAnsiPieces(QStringView text, QByteArray &buffer,
-                                const std::function<void(const char *, qsizetype)> &sink);
+ZELKAN_EXPORT void ToAnsiPieces(
+    QStringView text, QByteArray &buffer, const std::function<void(const char *, qsizetype)> &sink);
 
 /// Decodes the bytes onto the end of `text`.
 ZELKAN_EXPORT void AppendFromAnsi(QString &text, QByteArrayView bytes);

@@ -44,6 +44,7 @@ TestHttpServer::TestHttpServer(Handler handler)
         response.status = answer.Status;
         response.set_content(answer.Body.toStdString(), "application/octet-stream");
     });
+    impl->server.set_tcp_nodelay(true);
     m_port = impl->server.bind_to_any_port("127.0.0.1");
     impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
     while (!impl->server.is_running())

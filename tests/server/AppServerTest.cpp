@@ -1,0 +1,187 @@
+#include "HTTPIntf.h"
+#include "ServIntf.h"
+
+#include "QtPrinters.h"
+#include "ScriptedPresenter.h"
+#include "TestHttpServer.h"
+#include "WireFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using namespace Zelkan;
+
+namespace {
+
+// The bundled server with the demo data on a free loopback port, for the whole suite.
+class AppServerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new QProcess;
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(QStringLiteral(APPSERVER_PATH), { QStringLiteral("--data"), QStringLiteral(DEMO_DATA_DIR) });
+        ASSERT_TRUE(server->waitForReadyRead(10000)) << "the server printed no address";
+        const QString line = QString::fromLatin1(server->readLine()).trimmed();
+        url = QStringLiteral("http://127.0.0.1:%1/").arg(line.mid(line.lastIndexOf(QLatin1Char(':')) + 1));
+    }
+    static void TearDownTestSuite()
+    {
+        server->terminate();
+        server->waitForFinished(5000);
+        delete server;
+    }
+
+    void SetUp() override { connect(QString()); }
+    void TearDown() override { FinalizeServer(); }
+
+    static void connect(const QString &httpSettings)
+    {
+        Init(TIniFile::FromText(
+            QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=") + url + QLatin1Char('\n') + httpSettings));
+    }
+
+    static inline QProcess *server = nullptr;
+    static inline QString url;
+};
+
+TEST_F(AppServerTest, AnonymousSessionReadsYearsAndTheBudgetTree)
+{
+    InitializeNoBodyServer();
+    const TXMLDocument years = ParseResult(ExecXML(QStringLiteral("<PUBLIC action=\"get_finyears\"/>")));
+    QStringList found;
+    for (TXMLElement year = GetFirstElement(years.DocumentElement(), QStringLiteral("FINYEAR")); year;
+         year = GetNextElement(year))
+        found << year.Attribute(QStringLiteral("YEAR"));
+    EXPECT_EQ(found, QStringList({ "2024", "2025", "2026" }));
+
+    const TXMLDocument budgets
+        = ParseResult(ExecXML(QStringLiteral("<PUBLIC action=\"budgetlist\" FINYEAR=\"2026\"/>")));
+    const TXMLElement first = GetFirstElement(budgets.DocumentElement(), QStringLiteral("BUDGET"));
+    EXPECT_EQ(first.Attribute(QStringLiteral("CAPTION")), QStringLiteral("Консолидированный бюджет области"));
+    EXPECT_EQ(first.Attribute(QStringLiteral("PARENT_ID")), QString());
+    EXPECT_EQ(GetNextElement(first).Attribute(QStringLiteral("PARENT_ID")), QStringLiteral("1"));
+    EXPECT_EQ(
+        ValToDateTime(first.Attribute(QStringLiteral("CURDATE")), TFieldDataType::DateTime), EncodeDate(2026, 12, 15));
+
+    const TXMLElement params = LoadFromXML(ExecXML(QStringLiteral("<PUBLIC action=\"login_params\"/>")), true);
+    EXPECT_EQ(params.Attribute(QStringLiteral("authentication.incorrect_password_count")), QStringLiteral("5"));
+}
+
+TEST_F(AppServerTest, CompressedTransportAtEveryLevelGetsTheSameAnswer)
+{
+    for (const char *level : { "NONE", "FASTEST", "DEFAULT", "MAX" }) {
+        connect(QStringLiteral("Compressor=ZLIB\nCompressLevel=") + QLatin1String(level));
+        InitializeNoBodyServer();
+        const TXMLElement answer = LoadFromXML(
+            ExecXML(QStringLiteral("<CLIENTUPDATE action='check_client_version' client_version='2.1.0.5' />")), true);
+        EXPECT_EQ(answer.Attribute(QStringLiteral("valid_version")), QStringLiteral("1")) << level;
+        FinalizeServer();
+    }
+}
+
+TEST_F(AppServerTest, PasswordsAreCheckedAndPoliciesApplied)
+{
+    try {
+        InitializeServer(QStringLiteral("buh"), QStringLiteral("wrong"), 2, EncodeDate(2026, 12, 15));
+        ADD_FAILURE() << "logged in with a wrong password";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Msg(), QStringLiteral("Неверное имя пользователя или пароль."));
+    }
+    InitializeServer(QStringLiteral("buh"), QStringLiteral("buh2026"), 2, EncodeDate(2026, 12, 15));
+    EXPECT_TRUE(ServerInitialized());
+
+    try {
+        InitializeServer(QStringLiteral("econ"), QStringLiteral("econ2026"), 2, 0);
+        ADD_FAILURE() << "an expired password was accepted";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Code(), 99);
+    }
+
+    InitializeServer(QStringLiteral("admin"), QStringLiteral("admin2026"), 1, 0);
+    connect(QString()); // a second workstation
+    try {
+        InitializeServer(QStringLiteral("admin"), QStringLiteral("admin2026"), 1, 0);
+        ADD_FAILURE() << "a second session was opened";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Msg(),
+            QStringLiteral("Для пользователя с логином 'admin' уже существует открытая сессия. Вход в "
+                           "систему невозможен."));
+    }
+}
+
+TEST_F(AppServerTest, SecondLoginOfAUserReplacesTheFirstAfterAsking)
+{
+    InitializeServer(QStringLiteral("plan"), QStringLiteral("plan2026"), 2, 0);
+    const std::shared_ptr<IServIntf> first = GetServIntf();
+    Stash();
+    connect(QString());
+    ScriptedPresenter presenter;
+    presenter.Expect(QStringLiteral("Продолжить с закрытием старой сессии?"), IDYES);
+    InitializeServer(QStringLiteral("plan"), QStringLiteral("plan2026"), 2, 0);
+    EXPECT_NO_THROW(ExecXML(QStringLiteral("<HEART_BEAT action=\"touch\"/>")));
+    FinalizeAndPop();
+    try {
+        ExecXML(QStringLiteral("<HEART_BEAT action=\"touch\"/>"));
+        ADD_FAILURE() << "the replaced session still works";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Code(), 8);
+    }
+}
+
+TEST_F(AppServerTest, ServerErrorsCarryTheirDetailsAndWarningsAreShown)
+{
+    InitializeNoBodyServer();
+    try {
+        ExecXML(QStringLiteral("<DEMO action=\"error_with_details\"/>"));
+        ADD_FAILURE() << "no error";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Code(), 31);
+        EXPECT_TRUE(e.AlterMsg().startsWith(QStringLiteral("КБК")));
+        EXPECT_EQ(e.Params(), QStringLiteral("DOCUMENT_ID=4512"));
+    }
+    ScriptedPresenter presenter;
+    presenter.Expect(QStringLiteral("1. Дата документа позже текущей даты"), mrOk)
+        .Expect(QStringLiteral("Документ сохранён как черновик"), mrOk);
+    EXPECT_EQ(ExecXML(QStringLiteral("<DEMO action=\"warnings_and_hints\"/>")),
+        QStringLiteral("<DEMO><RESULT SAVED=\"1\"/></DEMO>"));
+    EXPECT_THROW(ExecXML(QStringLiteral("<NOSUCH action=\"thing\"/>")), ENError);
+}
+
+TEST_F(AppServerTest, JobsReportProgressAndCanBeCancelled)
+{
+    InitializeNoBodyServer();
+    IServIntf &intf = *GetServIntf();
+    const qint32 job = intf.StartTransactJob(QStringLiteral("<REPORT action=\"build\"/>"));
+    ASSERT_GT(job, 0);
+    const TTransactStatus status = intf.GetTransactStatus(job);
+    EXPECT_EQ(status.AllMax, 10);
+    EXPECT_LT(status.AllPosition, status.AllMax);
+    EXPECT_EQ(status.AllCaption, QStringLiteral("Формирование отчёта об исполнении бюджета"));
+    EXPECT_TRUE(FetchResult(job).startsWith(QStringLiteral("error"))) << "not finished yet";
+    EXPECT_TRUE(intf.CancelTransactJob(job));
+    const TTransactStatus cancelled = intf.GetTransactStatus(job);
+    EXPECT_EQ(cancelled.AllPosition, cancelled.AllMax);
+    EXPECT_TRUE(FetchResult(job).contains(QStringLiteral("отменено")));
+    EXPECT_FALSE(intf.CancelTransactJob(job)) << "a fetched job is gone";
+}
+
+TEST_F(AppServerTest, MalformedFramesAreAnsweredWithBadRequest)
+{
+    THttpClient client;
+    for (const QByteArray &body : { QByteArray("\x03"), WireWriter().int16(0x0F03).int32(1).int32(-5).bytes(),
+             WireWriter().int16(0x1F03).raw("not zlib").bytes(), WireWriter().int16(0x0F63).bytes() }) {
+        try {
+            client.Post(url, body);
+            ADD_FAILURE() << "accepted";
+        } catch (const EHttpProtocolError &e) {
+            EXPECT_EQ(e.Status(), 400);
+        }
+    }
+    InitializeNoBodyServer(); // and it still serves
+    EXPECT_NO_THROW(ExecXML(QStringLiteral("<HEART_BEAT action=\"touch\"/>")));
+}
+
+} // namespace
