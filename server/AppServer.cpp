@@ -47,19 +47,24 @@ public:
         : data(dataDir)
         , sessions(std::chrono::seconds(
               data.Setting(QStringLiteral("session.idle_seconds"), QStringLiteral("1800")).toInt()))
-        , state { data, sessions, jobs }
+        , clientFiles(dataDir + QStringLiteral("/client"))
+        , state { data, sessions, jobs, transfers, clientFiles }
     {
     }
 
     TAnswer handle(const QByteArray &body, TLogEntry &log);
     QByteArray login(TFrameReader &request, TLogEntry &log);
     QByteArray checkOpenSessions(TFrameReader &request, TLogEntry &log);
+    QByteArray fetch(TFrameReader &request, TLogEntry &log, int level);
+    QByteArray metadata(TFrameReader &request, TLogEntry &log, int level);
     /// The session of a task, or an error answer for an unknown or expired one.
     std::optional<qint32> session(TFrameReader &request, TLogEntry &log);
 
     TServerData data;
     TSessionTable sessions;
     TJobTable jobs;
+    TTransferTable transfers;
+    TClientFiles clientFiles;
     TServerState state;
     httplib::Server server;
 };
@@ -127,6 +132,78 @@ std::optional<qint32> TAppServer::Impl::session(TFrameReader &request, TLogEntry
     return id;
 }
 
+QByteArray TAppServer::Impl::fetch(TFrameReader &request, TLogEntry &log, int level)
+{
+    const auto id = session(request, log);
+    TServerData::TFetchArgs args;
+    args.Provider = request.String();
+    args.ParamNames = request.StringArray();
+    args.ParamValues = request.StringArray();
+    args.Fields = request.StringArray();
+    args.IndexFieldNames = request.StringArray();
+    args.IndexFieldValues = request.StringArray();
+    args.MaxRows = request.Int32();
+    request.StringArray(); // head fields: the header always names the fields sent
+    args.DataVersion = request.Int64();
+    log.Name = args.Provider;
+    const auto refused = [&](const QString &document) {
+        log.Result = QStringLiteral("error");
+        return TFrameWriter().Int32(-1).String(document).Body(1, level);
+    };
+    if (!id)
+        return refused(lostSession().mid(7));
+    TServerData::TFetchAnswer answer;
+    try {
+        answer = data.Fetch(args);
+    } catch (const std::invalid_argument &e) {
+        return refused(ErrorDocument(21, QString::fromUtf8(e.what())));
+    }
+    TFrameWriter writer;
+    writer.Int32(static_cast<qint32>(answer.Header.size()));
+    for (const QString &name : answer.Header)
+        writer.String(name);
+    writer.Int8(answer.Finished ? 1 : 0).Int64(answer.DataVersion);
+    writer.Int32(static_cast<qint32>(answer.Rows.size())).StringArray(answer.DeletedRecords);
+    writer.Int32(static_cast<qint32>(answer.Rows.size()));
+    if (!answer.Rows.isEmpty()) {
+        writer.Int32(static_cast<qint32>(answer.Header.size()));
+        for (const QStringList &row : answer.Rows)
+            for (const QString &value : row)
+                writer.String(value);
+    }
+    return writer.Body(1, level);
+}
+
+// Three parts of (ordinal, name, type, size, required) records: the fields, the key
+// fields and the order fields. An unknown provider has none.
+QByteArray TAppServer::Impl::metadata(TFrameReader &request, TLogEntry &log, int level)
+{
+    const auto id = session(request, log);
+    const QString provider = request.String();
+    log.Name = provider;
+    QList<TServerData::TFieldInfo> fields;
+    try {
+        if (id)
+            fields = data.Fields(provider);
+    } catch (const std::invalid_argument &) {
+        log.Result = QStringLiteral("unknown provider");
+    }
+    TFrameWriter writer;
+    writer.Int32(static_cast<qint32>(fields.size()));
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        writer.Int32(static_cast<qint32>(i))
+            .String(fields[i].Name)
+            .Int32(fields[i].Type)
+            .Int32(0)
+            .Int8(fields[i].Required);
+    for (int part = 0; part < 2; ++part) {
+        writer.Int32(fields.isEmpty() ? 0 : 1);
+        if (!fields.isEmpty())
+            writer.Int32(0).String(QStringLiteral("ID")).Int32(1).Int32(0).Int8(1);
+    }
+    return writer.Body(1, level);
+}
+
 TAppServer::TAnswer TAppServer::Impl::handle(const QByteArray &body, TLogEntry &log)
 {
     TFrameReader request(body);
@@ -185,9 +262,9 @@ TAppServer::TAnswer TAppServer::Impl::handle(const QByteArray &body, TLogEntry &
         return { 200, TFrameWriter().String(id ? jobs.TakeResult(*id, job) : lostSession()).Body(1, level) };
     }
     case taskFetch:
+        return { 200, fetch(request, log, level) };
     case taskGetMetadata:
-        log.Result = QStringLiteral("unsupported");
-        return { 501, QByteArrayLiteral("data-set providers are not served yet") };
+        return { 200, metadata(request, log, level) };
     default:
         throw EBadFrame("unknown task code");
     }

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 class TServerData::Query
@@ -36,6 +37,11 @@ public:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)));
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QByteArray blob(int column) const
+    {
+        return QByteArray(
+            static_cast<const char *>(sqlite3_column_blob(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
+    }
     double real(int column) const { return sqlite3_column_double(m_stmt, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
@@ -123,4 +129,112 @@ std::optional<TServerData::TJobAction> TServerData::JobAction(const QString &tag
     if (!q.bind(1, tag).bind(2, action).next())
         return std::nullopt;
     return TJobAction { q.text(0), static_cast<int>(q.integer(1)), q.real(2), q.text(3) };
+}
+
+namespace {
+
+const QStringList kProviders = { QStringLiteral("MENUITEM"), QStringLiteral("CLIENTOBJECT"),
+    QStringLiteral("PANELITEM"), QStringLiteral("KBK") };
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw std::invalid_argument(message.toStdString());
+}
+
+} // namespace
+
+QList<TServerData::TFieldInfo> TServerData::Fields(const QString &provider) const
+{
+    // Only the providers of the list reach SQL, and only by their own spelling.
+    const qsizetype known = kProviders.indexOf(provider.toUpper());
+    if (known < 0)
+        refuse(QStringLiteral("Неизвестный источник данных: %1").arg(provider));
+    const QByteArray sql
+        = "SELECT name, type, \"notnull\" FROM pragma_table_info('" + kProviders[known].toLatin1() + "')";
+    std::lock_guard lock(m_mutex);
+    Query q(m_db, sql.constData());
+    QList<TFieldInfo> fields;
+    while (q.next()) {
+        const QString name = q.text(0);
+        if (name == QLatin1String("ROW_VERSION"))
+            continue;
+        const QString type = q.text(1).toUpper();
+        fields.append({ name,
+            type == QLatin1String("INTEGER")    ? 1
+                : type == QLatin1String("BLOB") ? 3
+                                                : 2,
+            q.integer(2) != 0 || name == QLatin1String("ID") });
+    }
+    return fields;
+}
+
+TServerData::TFetchAnswer TServerData::Fetch(const TFetchArgs &args) const
+{
+    const QList<TFieldInfo> fields = Fields(args.Provider);
+    const QString table = args.Provider.toUpper();
+    const auto canonical = [&](const QString &name) -> QString {
+        for (const TFieldInfo &field : fields) {
+            if (field.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return field.Name;
+        }
+        refuse(QStringLiteral("Источник данных %1 не содержит поля %2").arg(table, name));
+    };
+    if (args.ParamNames.size() != args.ParamValues.size()
+        || args.IndexFieldNames.size() != args.IndexFieldValues.size())
+        refuse(QStringLiteral("Число имён и значений параметров не совпадает"));
+
+    QStringList wanted = args.Fields;
+    if (wanted.isEmpty()) {
+        for (const TFieldInfo &field : fields)
+            wanted << field.Name;
+    }
+    TFetchAnswer answer;
+    QList<bool> isBytes;
+    for (const QString &name : std::as_const(wanted)) {
+        answer.Header << canonical(name);
+        const auto field = std::find_if(
+            fields.begin(), fields.end(), [&](const TFieldInfo &f) { return f.Name == answer.Header.last(); });
+        isBytes << (field->Type == 3);
+    }
+    QString sql = QStringLiteral("SELECT ") + answer.Header.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + table + QStringLiteral(" WHERE ROW_VERSION > ?");
+    for (const QString &name : args.ParamNames)
+        sql += QStringLiteral(" AND ") + canonical(name) + QStringLiteral(" = ?");
+    for (const QString &name : args.IndexFieldNames) {
+        if (canonical(name) != QLatin1String("ID"))
+            refuse(QStringLiteral("Постраничное чтение возможно только по полю ID"));
+        sql += QStringLiteral(" AND ID > ?");
+    }
+    sql += QStringLiteral(" ORDER BY ID LIMIT ?");
+
+    std::lock_guard lock(m_mutex);
+    Query q(m_db, sql.toUtf8().constData());
+    int index = 1;
+    q.bind(index++, args.DataVersion);
+    for (const QString &value : args.ParamValues)
+        q.bind(index++, value);
+    for (const QString &value : args.IndexFieldValues)
+        q.bind(index++, value.toLongLong());
+    q.bind(index, args.MaxRows > 0 ? qint64(args.MaxRows) + 1 : qint64(-1));
+    while (q.next()) {
+        if (args.MaxRows > 0 && answer.Rows.size() == args.MaxRows) {
+            answer.Finished = false;
+            break;
+        }
+        QStringList row;
+        for (int k = 0; k < answer.Header.size(); ++k)
+            row << (isBytes[k] ? QString::fromLatin1(q.blob(k).toBase64()) : q.text(k));
+        answer.Rows << row;
+    }
+    Query deleted(m_db, "SELECT id FROM deleted_rows WHERE provider = ? AND row_version > ? ORDER BY id");
+    deleted.bind(1, table).bind(2, args.DataVersion);
+    while (deleted.next())
+        answer.DeletedRecords << QString::number(deleted.integer(0));
+    Query version(m_db,
+        ("SELECT max(v) FROM (SELECT max(ROW_VERSION) AS v FROM " + table.toLatin1()
+            + " UNION ALL SELECT max(row_version) FROM deleted_rows WHERE provider = ?)")
+            .constData());
+    version.bind(1, table);
+    answer.DataVersion = version.next() ? version.integer(0) : 0;
+    return answer;
 }

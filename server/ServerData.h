@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -51,6 +52,36 @@ public:
         QString Result;
     };
     std::optional<TJobAction> JobAction(const QString &tag, const QString &action) const;
+
+    /// A data-set provider read: the fields asked for (all when none), rows filtered by
+    /// equal parameters, after the given ID (the one index field), changed after
+    /// `dataVersion`, at most `maxRows` (all when not positive), in ID order.
+    struct TFetchArgs
+    {
+        QString Provider;
+        QStringList ParamNames, ParamValues, Fields, IndexFieldNames, IndexFieldValues;
+        qint32 MaxRows = -1;
+        qint64 DataVersion = 0;
+    };
+    struct TFetchAnswer
+    {
+        QStringList Header;
+        bool Finished = true;
+        qint64 DataVersion = 0;
+        QStringList DeletedRecords;
+        QList<QStringList> Rows; ///< row by row, each with the header's fields
+    };
+    /// Raises std::invalid_argument with a Russian message for a request it refuses.
+    TFetchAnswer Fetch(const TFetchArgs &args) const;
+
+    struct TFieldInfo
+    {
+        QString Name;
+        qint32 Type = 0; ///< 1 integer, 2 text, 3 bytes
+        bool Required = false;
+    };
+    /// The provider's fields; raises std::invalid_argument for an unknown provider.
+    QList<TFieldInfo> Fields(const QString &provider) const;
 
     QString DataDir() const { return m_dataDir; }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ClientFiles.h"
 #include "ServerData.h"
 #include "ServerJobs.h"
 #include "Sessions.h"
+#include "Transfers.h"
 
 #include <QString>
 
@@ -12,6 +14,8 @@ struct TServerState
     TServerData &Data;
     TSessionTable &Sessions;
     TJobTable &Jobs;
+    TTransferTable &Transfers;
+    TClientFiles &ClientFiles;
 };
 
 /// The answer to one XML task of a session: a result document, "job started: " and a job

@@ -80,6 +80,15 @@ void TXMLElement::AppendText(const QString &text) const
     Node().append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
 }
 
+TXMLElement TXMLElement::NextSiblingElement() const
+{
+    for (pugi::xml_node node = Node().next_sibling(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element)
+            return TXMLElement(m_document, node);
+    }
+    return {};
+}
+
 QString TXMLElement::XML() const
 {
     if (IsNull())

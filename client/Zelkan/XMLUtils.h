@@ -41,6 +41,9 @@ public:
     void AppendCDATA(const QString &text) const;
     void AppendText(const QString &text) const;
 
+    /// The next sibling that is an element, whatever its name.
+    TXMLElement NextSiblingElement() const;
+
     /// The element's XML text, without declaration or indentation.
     QString XML() const;
 

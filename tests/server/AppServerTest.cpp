@@ -1,4 +1,5 @@
 #include "HTTPIntf.h"
+#include "NXMLUtils.h"
 #include "ServIntf.h"
 
 #include "QtPrinters.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 using namespace Zelkan;
@@ -182,6 +184,135 @@ TEST_F(AppServerTest, MalformedFramesAreAnsweredWithBadRequest)
     }
     InitializeNoBodyServer(); // and it still serves
     EXPECT_NO_THROW(ExecXML(QStringLiteral("<HEART_BEAT action=\"touch\"/>")));
+}
+
+TEST_F(AppServerTest, ProvidersPageThroughRowsAndSendOnlyChanges)
+{
+    InitializeNoBodyServer();
+    IServIntf &intf = *GetServIntf();
+    TFetchRequest request;
+    request.fields = { QStringLiteral("id"), QStringLiteral("CODE") };
+    request.maxRows = 1000;
+    int rows = 0;
+    qint64 version = 0;
+    for (int page = 0;; ++page) {
+        const TFetchResult result = intf.Fetch(QStringLiteral("KBK"), request);
+        ASSERT_EQ(result.header, QStringList({ "ID", "CODE" }));
+        ASSERT_EQ(result.data.size(), 2);
+        rows += result.recordCount;
+        version = result.dataVersion;
+        if (result.finished)
+            break;
+        request.indexFieldNames = { QStringLiteral("ID") };
+        request.indexFieldValues = { result.data[0].last() };
+        ASSERT_LT(page, 5);
+    }
+    EXPECT_EQ(rows, 2500) << "2500 rows, one deleted, one added";
+    EXPECT_EQ(version, 2);
+
+    TFetchRequest changes;
+    changes.dataVersion = 1;
+    const TFetchResult changed = intf.Fetch(QStringLiteral("kbk"), changes);
+    EXPECT_EQ(changed.recordCount, 3);
+    EXPECT_EQ(changed.data[0], QStringList({ "5", "6", "2501" }));
+    EXPECT_EQ(changed.deletedRecords, QStringList { "7" });
+
+    TFetchRequest filtered;
+    filtered.paramNames = { QStringLiteral("PARENT_ID") };
+    filtered.paramValues = { QStringLiteral("7") };
+    filtered.fields = { QStringLiteral("CAPTION") };
+    EXPECT_EQ(intf.Fetch(QStringLiteral("MENUITEM"), filtered).data[0],
+        QStringList({ QStringLiteral("Исполнение бюджета"), QStringLiteral("Кассовый план") }));
+
+    TFetchRequest injected;
+    injected.fields = { QStringLiteral("ID; DROP TABLE KBK") };
+    EXPECT_THROW(intf.Fetch(QStringLiteral("KBK"), injected), ENError);
+    EXPECT_THROW(intf.Fetch(QStringLiteral("users"), TFetchRequest()), ENError) << "only providers are served";
+
+    const TMetadata metadata = intf.GetMetadata(QStringLiteral("PANELITEM"));
+    EXPECT_TRUE(metadata[0].Column1.contains(QStringLiteral("IMAGE")));
+    EXPECT_EQ(metadata[1].Column1, QStringList { "ID" });
+}
+
+TEST_F(AppServerTest, ClientFilesAreComparedAndHandedOutInParts)
+{
+    InitializeNoBodyServer();
+    const TXMLElement answer = LoadFromXML(
+        ExecXML(QStringLiteral("<CLIENTUPDATE action=\"compare_files\"><FILE>"
+                               "<FILE NAME=\"KILLCACHE.BAT\" SIZE=\"1\" TIME=\"2020-01-01T00:00:00.000\"/>"
+                               "<FILE NAME=\"old.ocx\" SIZE=\"10\" TIME=\"2020-01-01T00:00:00.000\"/></FILE>"
+                               "<RESOURCE><RESOURCE NAME=\"CLIENT\"/><RESOURCE NAME=\"INI\"/></RESOURCE>"
+                               "</CLIENTUPDATE>")),
+        true);
+    QStringList instructions;
+    for (TXMLElement file = GetFirstElement(answer, QStringLiteral("FILE")); file; file = GetNextElement(file))
+        instructions << file.Attribute(QStringLiteral("action")) + QLatin1Char(' ')
+                + file.Attribute(QStringLiteral("NAME"));
+    EXPECT_EQ(instructions, QStringList({ "copy KILLCACHE.BAT", "copy Ulmar2Clnt.ini", "delete old.ocx" }));
+
+    const TXMLElement root = LoadFromXML(ExecXML(QStringLiteral("<CLIENTUPDATE action=\"get_file\" "
+                                                                "file_name=\"\\ulmar2clnt.INI\" max_size=\"100000\" "
+                                                                "offset = \"10\"/>")),
+        true);
+    const TXMLElement part = GetFirstElement(root, QStringLiteral("FILE"));
+    EXPECT_EQ(part.Attribute(QStringLiteral("finished")), QStringLiteral("1"));
+    QFile reference(QStringLiteral(DEMO_DATA_DIR "/client/Ulmar2Clnt.ini"));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    const QByteArray expected = reference.readAll().mid(10);
+    EXPECT_EQ(QByteArray::fromBase64(GetElementText(root, QStringLiteral("FILE")).toLatin1()), expected);
+    EXPECT_EQ(part.Attribute(QStringLiteral("part_size")).toInt(), expected.size());
+    EXPECT_THROW(ExecXML(QStringLiteral("<CLIENTUPDATE action=\"get_file\" file_name=\"..\\10_data.sql\" "
+                                        "max_size=\"100000\" offset = \"0\"/>")),
+        ENError)
+        << "names that leave the client folder are refused";
+}
+
+TEST_F(AppServerTest, BatchesIgnorableErrorsAndFilesAreServed)
+{
+    InitializeNoBodyServer();
+    const TXMLElement batch
+        = LoadFromXML(ExecXML(QStringLiteral("<TASK><HEART_BEAT action=\"touch\"/><DEMO action=\"error_with_details\"/>"
+                                             "<PUBLIC action=\"get_finyears\"/></TASK>")),
+            true);
+    const TXMLElement first = GetFirstChildElement(batch);
+    EXPECT_EQ(first.Attribute(QStringLiteral("completed")), QStringLiteral("true"));
+    const TXMLElement second = first.NextSiblingElement();
+    EXPECT_EQ(second.Attribute(QStringLiteral("completed")), QStringLiteral("false"));
+    EXPECT_EQ(ENError::CreateFromServerResult(second.Attribute(QStringLiteral("errStr"))).Code(), 31);
+    EXPECT_FALSE(second.NextSiblingElement()) << "subtasks after a failure get no result";
+
+    try {
+        ExecXML(QStringLiteral("<DEMO action=\"ignorable\"/>"));
+        ADD_FAILURE() << "no error";
+    } catch (const ENError &e) {
+        EXPECT_TRUE(e.Ignorable());
+        EXPECT_EQ(e.IgnoreParams()->size(), 2);
+    }
+    EXPECT_NO_THROW(ExecXML(QStringLiteral("<DEMO action=\"ignorable\"><ignore_exception id=\"LIMIT\"/>"
+                                           "<ignore_exception id=\"DATE\"/></DEMO>")));
+    EXPECT_NO_THROW(ExecXML(QStringLiteral("<DEMO action=\"ignorable_plain\"><ignore_exception id=\"41\"/></DEMO>")));
+
+    const TXMLElement announced
+        = LoadFromXML(ExecXML(QStringLiteral("<DEMO action=\"file_by_id\" size=\"40000\"/>")), true);
+    const QString id
+        = GetFirstElement(GetFirstElement(announced, QStringLiteral("files_for_transfer")), QStringLiteral("file"))
+              .Attribute(QStringLiteral("file_transfer_id"));
+    QByteArray received;
+    for (int from = 1;;) {
+        const TXMLElement part = LoadFromXML(
+            ExecXML(QStringLiteral("<STOREDATAONCLIENTINFILEPROCESSOR action=\"getPart\" file_transfer_id=\"%1\" "
+                                   "from=\"%2\" length=\"16384\"/>")
+                        .arg(id)
+                        .arg(from)),
+            true);
+        const int length = part.Attribute(QStringLiteral("file_body_part_length")).toInt();
+        if (length <= 0)
+            break;
+        received += QByteArray::fromBase64(CDATAText(part).toLatin1());
+        from += length;
+    }
+    EXPECT_EQ(received.size(), 40000);
+    EXPECT_TRUE(received.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZABC"));
 }
 
 } // namespace
