@@ -37,4 +37,6 @@ INSERT INTO job_actions (tag, action, caption, steps, seconds, result) VALUES
     ('REPORT', 'build', 'Формирование отчёта об исполнении бюджета', 10, 5,
      '<REPORT><SUMMARY ROWS="1280" TOTAL="154320987.50"/></REPORT>'),
     ('DOCUMENT', 'post_batch', 'Проведение платёжных поручений', 20, 8,
-     '<DOCUMENT><POSTED COUNT="342"/></DOCUMENT>');
+     '<DOCUMENT><POSTED COUNT="342"/></DOCUMENT>'),
+    ('REPORT', 'export', 'Выгрузка отчёта в файл', 4, 2,
+     '<REPORT><files_for_transfer><file data_packet_ident="execution.csv" transfer_type="in_cdata"><![CDATA[yu7kO83g6Ozl7e7i4O3o5TvR8+zs4A0KMDEwNDvU8+3q9uju7ejw7uLg7ejlIO/w4OLo8uXr/PHy4uA7MTU0MzIwOTguNzUNCjA3MDk7xPDz4+jlIOLu7/Du8fsg4iDu4evg8fLoIO7h8ODn7uLg7ej/OzIzMTA0NTAuMDANCg==]]></file></files_for_transfer><EXPORTED ROWS="2"/></REPORT>');

@@ -1,3 +1,4 @@
+#include "AnsiCodec.h"
 #include "HTTPIntf.h"
 #include "NXMLUtils.h"
 #include "ServIntf.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 using namespace Zelkan;
 
@@ -168,6 +170,15 @@ TEST_F(AppServerTest, JobsReportProgressAndCanBeCancelled)
     EXPECT_EQ(cancelled.AllPosition, cancelled.AllMax);
     EXPECT_TRUE(FetchResult(job).contains(QStringLiteral("отменено")));
     EXPECT_FALSE(intf.CancelTransactJob(job)) << "a fetched job is gone";
+
+    const qint32 export_ = intf.StartTransactJob(QStringLiteral("<REPORT action=\"export\"/>"));
+    while (intf.GetTransactStatus(export_).AllPosition < 4)
+        QThread::msleep(100);
+    const TXMLElement result = LoadFromXML(FetchResult(export_), true);
+    const TXMLElement file
+        = GetFirstElement(GetFirstElement(result, QStringLiteral("files_for_transfer")), QStringLiteral("file"));
+    EXPECT_EQ(file.Attribute(QStringLiteral("transfer_type")), QStringLiteral("in_cdata"));
+    EXPECT_TRUE(FromAnsi(QByteArray::fromBase64(CDATAText(file).toLatin1())).startsWith(QStringLiteral("Код;")));
 }
 
 TEST_F(AppServerTest, MalformedFramesAreAnsweredWithBadRequest)
