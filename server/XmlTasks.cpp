@@ -154,7 +154,7 @@ QString demoTask(TServerState &state, const TXMLElement &task, const QString &ac
     }
     if (action == QLatin1String("file_in_cdata") || action == QLatin1String("file_by_id")) {
         const qsizetype size
-            = std::clamp<qint64>(task.Attribute(QStringLiteral("size")).toLongLong(), 0, 64 * 1024 * 1024);
+            = std::clamp<qint64>(task.Attribute(QStringLiteral("size")).toLongLong(), 0, 256 * 1024 * 1024);
         const QByteArray bytes = demoFileBytes(size > 0 ? size : 1000);
         const TXMLElement answer = NewElement(QStringLiteral("DEMO"));
         const TXMLElement files = answer.AppendElement(QStringLiteral("files_for_transfer"));

@@ -3,10 +3,17 @@
 #include "CompressionUtils.h"
 #include "Format.h"
 #include "KernelCompressionParams.h"
+#include "JobManager.h"
 #include "KsFileUtils.h"
+#include "Msg_Dlg.h"
+#include "NErrorHandler.h"
+#include "NXMLUtils.h"
 #include "ServIntf.h"
 #include "StrUtil.h"
 
+#include <pugixml.hpp>
+
+#include <cstring>
 #include <list>
 
 namespace Zelkan {
@@ -143,14 +150,12 @@ qint32 TJobResultHandler::Run()
 
     if (!error && StartsWith(answer, kJobStarted)) {
         const qint32 job = StrToInt(answer.mid(kJobStarted.size()));
-        // Waiting for server jobs arrives with the job manager; until then such an answer
-        // is reported instead of being lost.
-        error = std::make_unique<ENError>(ENError::Create(
-            Format(QStringLiteral("Сервер запустил задание %d в фоновом режиме, а ожидание фоновых заданий "
-                                  "в этой версии клиента недоступно."),
-                { job }),
-            QString()));
-        answer.clear();
+        TheJobManager().AddJob(job, TJobFinishedEventEx([this](IExecXMLResult &result, std::unique_ptr<Exception> &received) {
+            JobFinished(result, received);
+        }));
+        if (FUseProcessForm && Presenter().ShowJobProgress(job, FShowLocalProgress, FParentForm) == mrOk)
+            return -1;
+        return job;
     }
 
     DeliverResult(answer, error, FShowWarningsAndHints,
@@ -158,8 +163,96 @@ qint32 TJobResultHandler::Run()
     return -1;
 }
 
+void TJobResultHandler::CheckBatch(IExecXMLResult &result, std::unique_ptr<Exception> &error)
+{
+    if (error || FTask.TagName() != QLatin1String("TASK"))
+        return;
+    const TXMLElement root = result.getResultDocument().DocumentElement();
+    if (!root)
+        return;
+    // Completed subtasks leave the task, so that running it again does not repeat them.
+    const auto counts = [](const pugi::xml_node &node) {
+        return node.type() == pugi::node_element && std::strcmp(node.name(), "ignore_exception") != 0;
+    };
+    pugi::xml_node subtask = FTask.Node().first_child();
+    pugi::xml_node answer = root.Node().first_child();
+    while (subtask && answer) {
+        if (!counts(subtask)) {
+            subtask = subtask.next_sibling();
+            continue;
+        }
+        if (!counts(answer)) {
+            answer = answer.next_sibling();
+            continue;
+        }
+        const QString completed = QString::fromUtf8(answer.attribute("completed").value());
+        const pugi::xml_node next = subtask.next_sibling();
+        if (completed == QLatin1String("true")) {
+            FTask.Node().remove_child(subtask);
+            subtask = next;
+        } else {
+            subtask = next;
+        }
+        if (completed == QLatin1String("false")) {
+            const TXMLElement failed(result.getResultDocument().DocumentElement().Document(), answer);
+            error = std::make_unique<ENError>(ENError::CreateFromServerResult(
+                ReadXMLValue(failed, QStringLiteral("errStr"), TXMLValueKind::CDATA, true).value_or(QString())));
+            return;
+        }
+        answer = answer.next_sibling();
+    }
+}
+
+bool TJobResultHandler::OfferIgnore(std::unique_ptr<Exception> &error)
+{
+    const auto *failure = dynamic_cast<const ENError *>(error.get());
+    if (!failure || !failure->Ignorable() || IsErrorHandled(*failure))
+        return false;
+    const QList<TIgnoreParams> records = failure->IgnoreParams().value_or(QList<TIgnoreParams>());
+    TMsgDlgButtons buttons{mbYes, mbCancel};
+    if (!records.isEmpty())
+        buttons = TMsgDlgButtons{mbYes, mbCancel, mbYesToAll};
+    const int answer = TMsgDlg::ShowConfirmation(failure->Msg() + QStringLiteral("\r\nИгнорировать ?"), buttons);
+    if (answer != mrYes && answer != mrYesToAll)
+        return false;
+    bool anyCode = false;
+    for (const TIgnoreParams &record : records) {
+        if (record.Code.isEmpty())
+            continue;
+        anyCode = true;
+        const TXMLElement ignore = FTask.AppendElement(QStringLiteral("ignore_exception"));
+        ignore.SetAttribute(QStringLiteral("id"), record.Code);
+        if (answer == mrYes)
+            ignore.SetAttribute(QStringLiteral("param"), record.Param);
+    }
+    if (!anyCode)
+        FTask.AppendElement(QStringLiteral("ignore_exception"))
+            .SetAttribute(QStringLiteral("id"), QString::number(failure->Code()));
+    error.reset();
+    ReExecute();
+    return true;
+}
+
+void TJobResultHandler::ReExecute()
+{
+    // The callback moves to the new handler; this one is left without any.
+    if (FJobFinishedEvent)
+        RunXMLJob(FTask, FParentForm, FUseProcessForm, std::move(FJobFinishedEvent));
+    else if (FJobFinishedEventEx)
+        RunXMLJobEx(FTask, FParentForm, FUseProcessForm, true, std::move(FJobFinishedEventEx));
+    FJobFinishedEvent = nullptr;
+    FJobFinishedEventEx = nullptr;
+}
+
 void TJobResultHandler::JobFinished(IExecXMLResult &result, std::unique_ptr<Exception> &error)
 {
+    try {
+        CheckBatch(result, error);
+        OfferIgnore(error);
+    } catch (...) {
+        release(this);
+        throw;
+    }
     const TJobFinishedEvent textCallback = std::move(FJobFinishedEvent);
     const TJobFinishedEventEx objectCallback = std::move(FJobFinishedEventEx);
     release(this); // the handler is gone from here on

@@ -59,6 +59,10 @@ private:
 
     void SendTask(const QString &taskText, QString &answer, std::unique_ptr<Exception> &error);
     void JobFinished(IExecXMLResult &result, std::unique_ptr<Exception> &error);
+    void CheckBatch(IExecXMLResult &result, std::unique_ptr<Exception> &error);
+    /// Asks whether to ignore an ignorable error; true when the task was sent again.
+    bool OfferIgnore(std::unique_ptr<Exception> &error);
+    void ReExecute();
 
     TXMLElement FTask;
     TJobFinishedEvent FJobFinishedEvent;

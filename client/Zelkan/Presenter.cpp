@@ -23,6 +23,8 @@ public:
         return buttons.isEmpty() || buttons == TMsgDlgButtons { mbOK } ? mrOk : mrCancel;
     }
 
+    int ShowJobProgress(qint32, bool, QObject *) override { return mrNone; }
+
     void CloseMainWindow() override { }
 };
 

@@ -2,6 +2,7 @@
 
 #include "ZelkanExport.h"
 
+#include <QObject>
 #include <QString>
 
 #include <initializer_list>
@@ -102,6 +103,11 @@ public:
     /// Returns the result code of the pressed button, 2 for Esc or the close box.
     virtual int ShowDlg(TMsgDlgType type, const QString &message, const QString &details, TMsgDlgButtons buttons) = 0;
 
+    /// Shows the progress of a server job modally until it ends or the user hides the
+    /// window; the subtask bar when `showLocalProgress`. Returns 1 when the window closed
+    /// because the job ended (its result delivered), anything else when it was hidden.
+    virtual int ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject *owner) = 0;
+
     /// Closes the application's main window without asking (the user gave up logging in
     /// again after the server lost the session).
     virtual void CloseMainWindow() = 0;
@@ -109,7 +115,8 @@ public:
 
 /// Installs the presenter for the process; null restores the default one, which has no
 /// window: it writes the message to the standard error stream and gives the answer that
-/// changes nothing (OK, or No/Cancel to a question); there is no main window to close.
+/// changes nothing (OK, or No/Cancel to a question); it shows no job progress (the result
+/// comes through the job manager) and has no main window to close.
 ZELKAN_EXPORT void SetPresenter(std::shared_ptr<IPresenter> presenter);
 
 /// The presenter in charge.

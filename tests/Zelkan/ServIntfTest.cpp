@@ -118,6 +118,7 @@ TEST_F(ServIntfTest, PasswordGoesAsItsDigestAndTheAnonymousSessionOpensOnce)
 
 TEST_F(ServIntfTest, ExecXMLStampsTheTaskAndReturnsTheResultText)
 {
+    const int liveBefore = TJobResultHandler::LiveHandlerCount(); // handlers of failed loads stay until the end
     results << QStringLiteral("<RESULT a=\"1\"/>");
     EXPECT_EQ(
         ExecXML(QStringLiteral("<PUBLIC action=\"get_finyears\" ID=\"5\"/>")), QStringLiteral("<RESULT a=\"1\"/>"));
@@ -125,7 +126,7 @@ TEST_F(ServIntfTest, ExecXMLStampsTheTaskAndReturnsTheResultText)
     const TXMLElement sent = LoadFromXML(tasks.first(), true);
     EXPECT_EQ(sent.Attribute(QStringLiteral("zip_result")), QStringLiteral("1"));
     EXPECT_EQ(sent.Attribute(QStringLiteral("TRUST_CODE")), MD5Hex(QStringLiteral("PUBLICget_finyears5")));
-    EXPECT_EQ(TJobResultHandler::LiveHandlerCount(), 0);
+    EXPECT_EQ(TJobResultHandler::LiveHandlerCount(), liveBefore);
 }
 
 TEST_F(ServIntfTest, ExecXMLRefusesTextsThatAreNoTaskAndAsynchronousTasks)
@@ -147,6 +148,7 @@ TEST_F(ServIntfTest, ExecXMLRefusesTextsThatAreNoTaskAndAsynchronousTasks)
 
 TEST_F(ServIntfTest, ServerErrorIsRaisedWithItsCode)
 {
+    const int liveBefore = TJobResultHandler::LiveHandlerCount(); // handlers of failed loads stay until the end
     results << QStringLiteral("error: <ERROR code=\"42\"><MESSAGE><![CDATA[Документ заблокирован]]></MESSAGE></ERROR>");
     try {
         ExecXML(QStringLiteral("<DOC action=\"save\"/>"));
@@ -155,7 +157,7 @@ TEST_F(ServIntfTest, ServerErrorIsRaisedWithItsCode)
         EXPECT_EQ(e.Code(), 42);
         EXPECT_EQ(GetErrorMsg(e), QStringLiteral("Документ заблокирован"));
     }
-    EXPECT_EQ(TJobResultHandler::LiveHandlerCount(), 0);
+    EXPECT_EQ(TJobResultHandler::LiveHandlerCount(), liveBefore);
 }
 
 TEST_F(ServIntfTest, LostSessionIsRetriedAfterTheUserLogsInAgain)

@@ -1,5 +1,7 @@
 #include "AnsiCodec.h"
 #include "HTTPIntf.h"
+#include "JobManager.h"
+#include "JobResultHandler.h"
 #include "NXMLUtils.h"
 #include "ServIntf.h"
 
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -181,6 +185,49 @@ TEST_F(AppServerTest, JobsReportProgressAndCanBeCancelled)
     EXPECT_TRUE(FromAnsi(QByteArray::fromBase64(CDATAText(file).toLatin1())).startsWith(QStringLiteral("Код;")));
 }
 
+// Waits, with the event loop running, until `done` or 20 seconds pass.
+bool waitFor(const bool &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return done;
+}
+
+TEST_F(AppServerTest, JobManagerFollowsAJobToItsEndAndACancelledOne)
+{
+    InitializeNoBodyServer();
+    bool exported = false;
+    QString exportedFile;
+    const qint32 job = TJobResultHandler::RunXMLJobEx(
+        LoadFromXML(QStringLiteral("<REPORT action=\"export\"/>"), true), nullptr, false, true,
+        [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+            EXPECT_FALSE(error);
+            exportedFile = result.getFileName(QStringLiteral("execution.csv"));
+            EXPECT_TRUE(QFile::exists(exportedFile));
+            exported = true;
+        });
+    EXPECT_GT(job, 0);
+    EXPECT_EQ(TheJobManager().JobCount(), 1);
+
+    bool cancelled = false;
+    const qint32 long_ = TJobResultHandler::RunXMLJob(
+        LoadFromXML(QStringLiteral("<REPORT action=\"build\"/>"), true), nullptr, false,
+        [&](const QString &, std::unique_ptr<Exception> &error) {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(dynamic_cast<ENError &>(*error).Msg().contains(QStringLiteral("отменено")));
+            error.reset();
+            cancelled = true;
+        });
+    EXPECT_TRUE(TheJobManager().CancelJob(long_));
+    EXPECT_TRUE(waitFor(exported));
+    EXPECT_TRUE(waitFor(cancelled));
+    EXPECT_FALSE(QFile::exists(exportedFile)) << "the unsaved file is gone with its result";
+    EXPECT_EQ(TheJobManager().JobCount(), 0);
+    FreeJobManager();
+}
+
 TEST_F(AppServerTest, MalformedFramesAreAnsweredWithBadRequest)
 {
     THttpClient client;
@@ -281,10 +328,15 @@ TEST_F(AppServerTest, ClientFilesAreComparedAndHandedOutInParts)
 TEST_F(AppServerTest, BatchesIgnorableErrorsAndFilesAreServed)
 {
     InitializeNoBodyServer();
-    const TXMLElement batch
-        = LoadFromXML(ExecXML(QStringLiteral("<TASK><HEART_BEAT action=\"touch\"/><DEMO action=\"error_with_details\"/>"
-                                             "<PUBLIC action=\"get_finyears\"/></TASK>")),
-            true);
+    const QString batchTask = QStringLiteral("<TASK><HEART_BEAT action=\"touch\"/><DEMO action=\"error_with_details\"/>"
+                                             "<PUBLIC action=\"get_finyears\"/></TASK>");
+    const TXMLElement batch = LoadFromXML(GetServIntf()->ExecXML(batchTask), true); // the raw answer
+    try {
+        ExecXML(batchTask);
+        ADD_FAILURE() << "the failed subtask was not reported";
+    } catch (const ENError &e) {
+        EXPECT_EQ(e.Code(), 31);
+    }
     const TXMLElement first = GetFirstChildElement(batch);
     EXPECT_EQ(first.Attribute(QStringLiteral("completed")), QStringLiteral("true"));
     const TXMLElement second = first.NextSiblingElement();
@@ -303,27 +355,24 @@ TEST_F(AppServerTest, BatchesIgnorableErrorsAndFilesAreServed)
                                            "<ignore_exception id=\"DATE\"/></DEMO>")));
     EXPECT_NO_THROW(ExecXML(QStringLiteral("<DEMO action=\"ignorable_plain\"><ignore_exception id=\"41\"/></DEMO>")));
 
-    const TXMLElement announced
-        = LoadFromXML(ExecXML(QStringLiteral("<DEMO action=\"file_by_id\" size=\"40000\"/>")), true);
-    const QString id
-        = GetFirstElement(GetFirstElement(announced, QStringLiteral("files_for_transfer")), QStringLiteral("file"))
-              .Attribute(QStringLiteral("file_transfer_id"));
-    QByteArray received;
-    for (int from = 1;;) {
-        const TXMLElement part = LoadFromXML(
-            ExecXML(QStringLiteral("<STOREDATAONCLIENTINFILEPROCESSOR action=\"getPart\" file_transfer_id=\"%1\" "
-                                   "from=\"%2\" length=\"16384\"/>")
-                        .arg(id)
-                        .arg(from)),
-            true);
-        const int length = part.Attribute(QStringLiteral("file_body_part_length")).toInt();
-        if (length <= 0)
-            break;
-        received += QByteArray::fromBase64(CDATAText(part).toLatin1());
-        from += length;
+    // Files arrive with the result, inline or fetched in parts, into temporary files.
+    for (const auto &[task, ident, size] : {std::tuple{"<DEMO action=\"file_in_cdata\"/>", "report.txt", 1000},
+                                           std::tuple{"<DEMO action=\"file_by_id\" size=\"40000\"/>", "export.dat", 40000}}) {
+        QString kept;
+        TJobResultHandler::RunXMLJobEx(LoadFromXML(QString::fromLatin1(task), true), nullptr, false, true,
+                                       [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+                                           ASSERT_FALSE(error);
+                                           kept = result.getFileName(QString::fromLatin1(ident));
+                                           result.saveFile(QString::fromLatin1(ident));
+                                           EXPECT_FALSE(result.getResultText().contains(QStringLiteral("files_for")));
+                                       });
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kept.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.size(), size);
+        EXPECT_TRUE(bytes.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZABC"));
+        file.remove();
     }
-    EXPECT_EQ(received.size(), 40000);
-    EXPECT_TRUE(received.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZABC"));
 }
 
 } // namespace

@@ -26,6 +26,13 @@ public:
         return answer(message);
     }
 
+    int ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject *) override
+    {
+        Questions.append({true, {}, QStringLiteral("job %1").arg(jobID), showLocalProgress ? 1 : 0,
+                          Zelkan::mtInformation, {}, {}});
+        return answer(Questions.last().Text);
+    }
+
     void CloseMainWindow() override { ++MainWindowCloses; }
 
     int answer(const QString &text)

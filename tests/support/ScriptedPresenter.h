@@ -13,8 +13,8 @@
 class ScriptedPresenter
 {
 public:
-    /// A message box (caption, text, flags) or a message dialog (type, text, details,
-    /// buttons).
+    /// A message box (caption, text, flags), a message dialog (type, text, details,
+    /// buttons) or a job's progress window (text "job N", flags 1 with the subtask bar).
     struct Question
     {
         bool IsDialog = false;
