@@ -23,14 +23,14 @@ namespace {
 
 long maxRssKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
 double cpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -52,15 +52,16 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString size = QString::fromLocal8Bit(argv[2]);
-    Init(TIniFile::FromText(QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=") + QString::fromLocal8Bit(argv[1])));
+    Init(TIniFile::FromText(
+        QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=") + QString::fromLocal8Bit(argv[1])));
     InitializeNoBodyServer();
     const QString task = QStringLiteral("<DEMO action=\"file_by_id\" size=\"%1\"/>").arg(size);
 
     // The same packet once more, for curl to fetch in a single getPart call.
     const TXMLElement announced = LoadFromXML(GetServIntf()->ExecXML(task), true);
-    const QString id = GetFirstElement(GetFirstElement(announced, QStringLiteral("files_for_transfer")),
-                                       QStringLiteral("file"))
-                           .Attribute(QStringLiteral("file_transfer_id"));
+    const QString id
+        = GetFirstElement(GetFirstElement(announced, QStringLiteral("files_for_transfer")), QStringLiteral("file"))
+              .Attribute(QStringLiteral("file_transfer_id"));
     TRequestStream request(MakeTaskInfo(3, false, 0), false, clNone);
     request.WriteInt32(GetServIntf()->GetSessionID());
     request.WriteString(QStringLiteral("<STOREDATAONCLIENTINFILEPROCESSOR action=\"getPart\" file_transfer_id=\"%1\" "
@@ -76,28 +77,28 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     qint64 received = 0;
-    TJobResultHandler::RunXMLJobEx(LoadFromXML(task, true), nullptr, false, false,
-                                   [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
-                                       if (!error)
-                                           received = QFile(result.getFileName(QStringLiteral("export.dat"))).size();
-                                   });
+    TJobResultHandler::RunXMLJobEx(
+        LoadFromXML(task, true), nullptr, false, false, [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+            if (!error)
+                received = QFile(result.getFileName(QStringLiteral("export.dat"))).size();
+        });
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("file_bytes %lld\nfile_seconds %.3f\nfile_peak_growth_kib %ld\n", static_cast<long long>(received),
-                seconds, maxRssKiB() - rssBefore);
+        seconds, maxRssKiB() - rssBefore);
 
     // 1000 open jobs, all due at once.
     auto clock = std::make_shared<SteppedClock>();
     SetClock(clock);
     for (int i = 0; i < 1000; ++i)
         TheJobManager().AddJob(GetServIntf()->StartTransactJob(QStringLiteral("<REPORT action=\"build\"/>")),
-                               TJobFinishedEvent([](const QString &, std::unique_ptr<Exception> &error) { error.reset(); }));
+            TJobFinishedEvent([](const QString &, std::unique_ptr<Exception> &error) { error.reset(); }));
     TheJobManager().Tick(); // the heart beat goes out here
     clock->now += 2.0 / 86400;
     const double cpu = cpuSeconds();
     timer.restart();
     TheJobManager().Tick();
     std::printf("tick_jobs 1000\ntick_cpu_ms %.1f\ntick_wall_ms %.1f\n", (cpuSeconds() - cpu) * 1000,
-                timer.nsecsElapsed() / 1e6);
+        timer.nsecsElapsed() / 1e6);
     TheJobManager().ClearJobs();
     clock->now += 30.0 / 86400;
     const double idleCpu = cpuSeconds();

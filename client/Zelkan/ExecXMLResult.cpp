@@ -111,12 +111,12 @@ TXMLDocument runPartTask(const TXMLElement &task)
     bool done = false;
     TXMLDocument document;
     std::unique_ptr<Exception> failure;
-    const qint32 job = TJobResultHandler::RunXMLJobEx(task, nullptr, true, true,
-                                                      [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
-                                                          done = true;
-                                                          failure = std::move(error);
-                                                          document = result.getResultDocument();
-                                                      });
+    const qint32 job = TJobResultHandler::RunXMLJobEx(
+        task, nullptr, true, true, [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+            done = true;
+            failure = std::move(error);
+            document = result.getResultDocument();
+        });
     if (!done && job >= 0) {
         QEventLoop loop;
         while (!done)

@@ -28,8 +28,8 @@ public:
     virtual QString getFileName(const QString &ident, qint32 jobNumber = 0) const = 0;
     /// The paths and identifiers, in arrival order, of the files of that job number whose
     /// identifier contains `filter` (letter case ignored).
-    virtual void getFiles(const QString &filter, qint32 jobNumber, QStringList &fileNames,
-                          QStringList &idents) const = 0;
+    virtual void getFiles(
+        const QString &filter, qint32 jobNumber, QStringList &fileNames, QStringList &idents) const = 0;
     /// Keeps the file after the result object is gone (otherwise it is deleted).
     virtual void saveFile(const QString &ident, qint32 jobNumber = 0) = 0;
     virtual QString getWarnings() const = 0;

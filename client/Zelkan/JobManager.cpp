@@ -14,7 +14,7 @@ namespace Zelkan {
 namespace {
 
 // Minimum milliseconds between two status queries of a job, by how many it has had.
-constexpr std::array<qint64, 5> kRefreshSchedule = {2000, 4000, 8000, 16000, 30000};
+constexpr std::array<qint64, 5> kRefreshSchedule = { 2000, 4000, 8000, 16000, 30000 };
 constexpr qint64 kHeartBeatInterval = 60000;
 constexpr int kTickMs = 1000;
 
@@ -27,7 +27,7 @@ qint64 timeOfDayMs(TDateTime value)
 
 TJobInfo::TJobInfo(qint32 jobID, TJobFinishedEvent callback)
     : FJobID(jobID)
-    , FJobStatus{1, 0, QStringLiteral("Обработка задания"), 0, 0, QString()}
+    , FJobStatus { 1, 0, QStringLiteral("Обработка задания"), 0, 0, QString() }
     , FOnJobFinished(std::move(callback))
     , FLastRefreshTime(Clock().Now())
     , FCreateTime(FLastRefreshTime)
@@ -67,8 +67,8 @@ void TJobInfo::FetchResult()
     if (FJobLost)
         return;
     try {
-        FJobResults = SupportsServIntfEx() ? BytesToText(GetServIntfEx().FetchResultEx(FJobID))
-                                           : Zelkan::FetchResult(FJobID);
+        FJobResults
+            = SupportsServIntfEx() ? BytesToText(GetServIntfEx().FetchResultEx(FJobID)) : Zelkan::FetchResult(FJobID);
     } catch (const std::exception &) {
         FJobLost = true;
     }
@@ -131,7 +131,7 @@ void TJobManager::AddJob(qint32 jobID, TJobFinishedEventEx callback)
 
 int TJobManager::AddEvent(TJobManagerEvent handler)
 {
-    FEvents.append({FNextHandle, std::move(handler)});
+    FEvents.append({ FNextHandle, std::move(handler) });
     return FNextHandle++;
 }
 

@@ -2,8 +2,8 @@
 
 #include "CompressionUtils.h"
 #include "Format.h"
-#include "KernelCompressionParams.h"
 #include "JobManager.h"
+#include "KernelCompressionParams.h"
 #include "KsFileUtils.h"
 #include "Msg_Dlg.h"
 #include "NErrorHandler.h"
@@ -150,9 +150,10 @@ qint32 TJobResultHandler::Run()
 
     if (!error && StartsWith(answer, kJobStarted)) {
         const qint32 job = StrToInt(answer.mid(kJobStarted.size()));
-        TheJobManager().AddJob(job, TJobFinishedEventEx([this](IExecXMLResult &result, std::unique_ptr<Exception> &received) {
-            JobFinished(result, received);
-        }));
+        TheJobManager().AddJob(
+            job, TJobFinishedEventEx([this](IExecXMLResult &result, std::unique_ptr<Exception> &received) {
+                JobFinished(result, received);
+            }));
         if (FUseProcessForm && Presenter().ShowJobProgress(job, FShowLocalProgress, FParentForm) == mrOk)
             return -1;
         return job;
@@ -209,9 +210,9 @@ bool TJobResultHandler::OfferIgnore(std::unique_ptr<Exception> &error)
     if (!failure || !failure->Ignorable() || IsErrorHandled(*failure))
         return false;
     const QList<TIgnoreParams> records = failure->IgnoreParams().value_or(QList<TIgnoreParams>());
-    TMsgDlgButtons buttons{mbYes, mbCancel};
+    TMsgDlgButtons buttons { mbYes, mbCancel };
     if (!records.isEmpty())
-        buttons = TMsgDlgButtons{mbYes, mbCancel, mbYesToAll};
+        buttons = TMsgDlgButtons { mbYes, mbCancel, mbYesToAll };
     const int answer = TMsgDlg::ShowConfirmation(failure->Msg() + QStringLiteral("\r\nИгнорировать ?"), buttons);
     if (answer != mrYes && answer != mrYesToAll)
         return false;

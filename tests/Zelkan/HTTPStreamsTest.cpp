@@ -46,7 +46,7 @@ TEST(RequestStream, LongStringGoesOutInPiecesWithTheSameBytes)
 {
     QString text = QString(70000, QChar(u'ж'));
     text.replace(65535, 2, QString::fromUtf8("\xF0\x9F\x98\x80")); // a pair across the piece boundary
-    for (bool compressed : {false, true}) {
+    for (bool compressed : { false, true }) {
         TRequestStream request(MakeTaskInfo(3, compressed, 0), compressed, clFastest);
         EXPECT_EQ(request.WriteString(text), 4 + 69999);
         request.EndWrite();

@@ -200,9 +200,8 @@ TEST_F(AppServerTest, JobManagerFollowsAJobToItsEndAndACancelledOne)
     InitializeNoBodyServer();
     bool exported = false;
     QString exportedFile;
-    const qint32 job = TJobResultHandler::RunXMLJobEx(
-        LoadFromXML(QStringLiteral("<REPORT action=\"export\"/>"), true), nullptr, false, true,
-        [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+    const qint32 job = TJobResultHandler::RunXMLJobEx(LoadFromXML(QStringLiteral("<REPORT action=\"export\"/>"), true),
+        nullptr, false, true, [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
             EXPECT_FALSE(error);
             exportedFile = result.getFileName(QStringLiteral("execution.csv"));
             EXPECT_TRUE(QFile::exists(exportedFile));
@@ -212,9 +211,8 @@ TEST_F(AppServerTest, JobManagerFollowsAJobToItsEndAndACancelledOne)
     EXPECT_EQ(TheJobManager().JobCount(), 1);
 
     bool cancelled = false;
-    const qint32 long_ = TJobResultHandler::RunXMLJob(
-        LoadFromXML(QStringLiteral("<REPORT action=\"build\"/>"), true), nullptr, false,
-        [&](const QString &, std::unique_ptr<Exception> &error) {
+    const qint32 long_ = TJobResultHandler::RunXMLJob(LoadFromXML(QStringLiteral("<REPORT action=\"build\"/>"), true),
+        nullptr, false, [&](const QString &, std::unique_ptr<Exception> &error) {
             ASSERT_TRUE(error);
             EXPECT_TRUE(dynamic_cast<ENError &>(*error).Msg().contains(QStringLiteral("отменено")));
             error.reset();
@@ -356,16 +354,16 @@ TEST_F(AppServerTest, BatchesIgnorableErrorsAndFilesAreServed)
     EXPECT_NO_THROW(ExecXML(QStringLiteral("<DEMO action=\"ignorable_plain\"><ignore_exception id=\"41\"/></DEMO>")));
 
     // Files arrive with the result, inline or fetched in parts, into temporary files.
-    for (const auto &[task, ident, size] : {std::tuple{"<DEMO action=\"file_in_cdata\"/>", "report.txt", 1000},
-                                           std::tuple{"<DEMO action=\"file_by_id\" size=\"40000\"/>", "export.dat", 40000}}) {
+    for (const auto &[task, ident, size] : { std::tuple { "<DEMO action=\"file_in_cdata\"/>", "report.txt", 1000 },
+             std::tuple { "<DEMO action=\"file_by_id\" size=\"40000\"/>", "export.dat", 40000 } }) {
         QString kept;
         TJobResultHandler::RunXMLJobEx(LoadFromXML(QString::fromLatin1(task), true), nullptr, false, true,
-                                       [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
-                                           ASSERT_FALSE(error);
-                                           kept = result.getFileName(QString::fromLatin1(ident));
-                                           result.saveFile(QString::fromLatin1(ident));
-                                           EXPECT_FALSE(result.getResultText().contains(QStringLiteral("files_for")));
-                                       });
+            [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+                ASSERT_FALSE(error);
+                kept = result.getFileName(QString::fromLatin1(ident));
+                result.saveFile(QString::fromLatin1(ident));
+                EXPECT_FALSE(result.getResultText().contains(QStringLiteral("files_for")));
+            });
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kept.toStdString();
         const QByteArray bytes = file.readAll();

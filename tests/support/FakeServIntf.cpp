@@ -14,5 +14,5 @@ Zelkan::TTransactStatus FakeServIntf::GetTransactStatus(qint32 jobID)
     statusQueries << jobID;
     if (failStatus)
         throw Zelkan::Exception(QStringLiteral("connection lost"));
-    return statuses.value(jobID, Zelkan::TTransactStatus{10, 1, QStringLiteral("Расчёт"), 0, 0, QString()});
+    return statuses.value(jobID, Zelkan::TTransactStatus { 10, 1, QStringLiteral("Расчёт"), 0, 0, QString() });
 }

@@ -20,19 +20,19 @@ public:
     QHash<qint32, QString> results;
     bool cancelAnswer = false;
     bool failStatus = false;
-    QStringList tasks;      ///< every XML task sent, in order
+    QStringList tasks; ///< every XML task sent, in order
     QList<qint32> statusQueries;
     QList<qint32> cancelled;
 
     qint32 GetSessionID() override { return 1; }
-    void Open(const QString &, const QString &, qint64, Zelkan::TDateTime) override {}
+    void Open(const QString &, const QString &, qint64, Zelkan::TDateTime) override { }
     QString CrtOpen(const QString &, const QString &, const QString &, const QString &, const QString &,
-                    const QString &, qint64, Zelkan::TDateTime) override
+        const QString &, qint64, Zelkan::TDateTime) override
     {
         return {};
     }
-    void Close() override {}
-    void Finalize() override {}
+    void Close() override { }
+    void Finalize() override { }
     bool ServerInitialized() override { return true; }
     QString ExecXML(const QString &XMLTask) override
     {
@@ -50,5 +50,5 @@ public:
     Zelkan::TFetchResult Fetch(const QString &, const Zelkan::TFetchRequest &) override { return {}; }
     Zelkan::TMetadata GetMetadata(const QString &) override { return {}; }
     bool GetInteractive() override { return false; }
-    void SetInteractive(bool) override {}
+    void SetInteractive(bool) override { }
 };

@@ -28,8 +28,8 @@ public:
 
     int ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject *) override
     {
-        Questions.append({true, {}, QStringLiteral("job %1").arg(jobID), showLocalProgress ? 1 : 0,
-                          Zelkan::mtInformation, {}, {}});
+        Questions.append({ true, {}, QStringLiteral("job %1").arg(jobID), showLocalProgress ? 1 : 0,
+            Zelkan::mtInformation, {}, {} });
         return answer(Questions.last().Text);
     }
 
