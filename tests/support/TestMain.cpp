@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     setenv("ULMAR_REGISTRY_DIR", (root + "/registry").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv); // widget tests need it; the platform is offscreen
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
