@@ -68,7 +68,7 @@ protected:
 
 TEST_F(ShareUpdateTest, CopiesChangedDeletesMissingAndKeepsEqualFiles)
 {
-    write(share + "/Client.ini", "new ini");
+    write(share + "/Client.ini", "new ini content");
     write(client + "/client.INI", "old ini");
     write(share + "/doc/a.txt", "same", stamp);
     write(client + "/doc/a.txt", "same", stamp);
@@ -81,7 +81,7 @@ TEST_F(ShareUpdateTest, CopiesChangedDeletesMissingAndKeepsEqualFiles)
     const QDateTime before = QFileInfo(client + "/doc/a.txt").lastModified();
     UpdateFromShare({ "CLIENT" }, description, client, share);
 
-    EXPECT_EQ(read(client + "/client.INI"), "new ini");
+    EXPECT_EQ(read(client + "/client.INI"), "new ini content");
     EXPECT_EQ(read(client + "/doc/new.TXT"), "brand new");
     EXPECT_EQ(QFileInfo(client + "/doc/new.TXT").lastModified(), stamp) << "the copy keeps the share's time";
     EXPECT_FALSE(QFile::exists(client + "/doc/gone.txt"));
