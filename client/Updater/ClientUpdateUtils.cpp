@@ -149,6 +149,21 @@ TUpdaterTransaction *CurrentTransaction()
     return current().get();
 }
 
+void RunTransaction(const std::function<void()> &work)
+{
+    current() = std::make_unique<TUpdaterTransaction>();
+    current()->SetTrustedKeys(LoadTrustedKeys());
+    try {
+        work();
+        current()->CommitChanges();
+    } catch (...) {
+        current()->RollbackChanges();
+        current().reset();
+        throw;
+    }
+    current().reset();
+}
+
 void TUpdaterTransaction::Record(const QString &name, TChangeKind kind)
 {
     const auto at = std::lower_bound(FChangesList.begin(), FChangesList.end(), name,
@@ -323,9 +338,7 @@ void UpdateFromShare(
     const QString clientFolder = NormalizeFileName(client);
     const QString shareFolder = NormalizeFileName(share);
     const TStringArray masks = GetResourcePaths(names, description);
-    current() = std::make_unique<TUpdaterTransaction>();
-    current()->SetTrustedKeys(LoadTrustedKeys());
-    try {
+    RunTransaction([&] {
         CompareWithShare(masks, clientFolder, shareFolder,
             [](const QString &name, const QString &clientPath, const QString &sharePath, int action) {
                 LogRecord(
@@ -335,13 +348,7 @@ void UpdateFromShare(
                 else
                     MoveAside(clientPath + QLatin1Char('\\') + name);
             });
-        current()->CommitChanges();
-    } catch (...) {
-        current()->RollbackChanges();
-        current().reset();
-        throw;
-    }
-    current().reset();
+    });
 }
 
 bool ShareHasChanges(

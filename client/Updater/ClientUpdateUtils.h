@@ -87,6 +87,10 @@ private:
 /// their changes in it.
 TUpdaterTransaction *CurrentTransaction();
 
+/// Runs the changes of one update under a new current transaction that trusts this
+/// workstation's keys, then commits; on any failure rolls back and passes it on.
+void RunTransaction(const std::function<void()> &work);
+
 /// Renames the file to ".~del" (removing a leftover of that name first), with three
 /// attempts 500, 1000 and 1500 ms apart while the event loop runs; raises ENError "Не
 /// удалось обновить файл: <file>" after the third. Nothing for a missing file.

@@ -170,6 +170,34 @@ bool HasChildElement(const TXMLElement &parent, const QString &name)
     return !GetFirstElement(parent, name).IsNull();
 }
 
+QList<TXMLElement> GetElementsByTagName(const TXMLElement &root, const QString &tag)
+{
+    QList<TXMLElement> found;
+    if (!root)
+        return found;
+    const std::string name = utf8(tag);
+    struct Walker : pugi::xml_tree_walker
+    {
+        const std::string &name;
+        const TXMLElement &root;
+        QList<TXMLElement> &found;
+        Walker(const std::string &n, const TXMLElement &r, QList<TXMLElement> &f)
+            : name(n)
+            , root(r)
+            , found(f)
+        {
+        }
+        bool for_each(pugi::xml_node &node) override
+        {
+            if (node.type() == pugi::node_element && name == node.name())
+                found.append(TXMLElement(root.Document(), node));
+            return true;
+        }
+    } walker(name, root, found);
+    root.Node().traverse(walker);
+    return found;
+}
+
 void RemoveChildElement(const TXMLElement &parent, const QString &name)
 {
     if (const TXMLElement child = GetFirstElement(parent, name))

@@ -2,6 +2,7 @@
 
 #include "ZelkanExport.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -93,6 +94,9 @@ ZELKAN_EXPORT TXMLElement GetNextElement(const TXMLElement &element);
 ZELKAN_EXPORT TXMLElement GetFirstChildElement(const TXMLElement &parent);
 
 ZELKAN_EXPORT bool HasChildElement(const TXMLElement &parent, const QString &name);
+
+/// Every element named `tag` below `root` (not `root` itself), in document order.
+ZELKAN_EXPORT QList<TXMLElement> GetElementsByTagName(const TXMLElement &root, const QString &tag);
 
 /// Removes the first direct child element with the name, if any.
 ZELKAN_EXPORT void RemoveChildElement(const TXMLElement &parent, const QString &name);
