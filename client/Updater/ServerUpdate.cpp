@@ -69,8 +69,7 @@ void LoadResourceDescription()
         return;
     TUpdaterParams &params = *UpdaterParams();
     const TXMLElement answer = execute(QStringLiteral("<CLIENTUPDATE action='get_resource_description' />"));
-    const QString description =
-        XMLStrToStr(answer.Attribute(QStringLiteral("client_resource_description")), true);
+    const QString description = XMLStrToStr(answer.Attribute(QStringLiteral("client_resource_description")), true);
     const TXMLElement parsed = LoadFromXML(description, true);
     params.SetResList(rebuiltResList(parsed, params.GetClientResource()));
     params.SetResDescription(description);
@@ -95,15 +94,15 @@ TXMLElement CompareWithServer(const TStringArray &names, const TXMLElement &desc
     const TXMLElement files = request.AppendElement(QStringLiteral("FILE"));
     for (const QString &mask : GetResourcePaths(names, description)) {
         if (!QFileInfo(native(client)).isDir()) {
-            const ENError error = ENError::Create(QStringLiteral("Указанный путь: ") + client + QStringLiteral(" не доступен. "),
-                                                  QString());
+            const ENError error = ENError::Create(
+                QStringLiteral("Указанный путь: ") + client + QStringLiteral(" не доступен. "), QString());
             LogRecord(error);
             throw error;
         }
         TFileList found; // one list per mask: a file of two masks is listed twice
         SearchMask(found, client, QString(), 0,
-                   singleBackslashes(QString(mask).replace(QLatin1Char('/'), QLatin1Char('\\')))
-                       .split(QLatin1Char('\\'), Qt::SkipEmptyParts));
+            singleBackslashes(QString(mask).replace(QLatin1Char('/'), QLatin1Char('\\')))
+                .split(QLatin1Char('\\'), Qt::SkipEmptyParts));
         for (const TFileEntry &entry : found.Entries()) {
             const TXMLElement file = files.AppendElement(QStringLiteral("FILE"));
             file.SetAttribute(QStringLiteral("NAME"), entry.Name);
@@ -136,8 +135,8 @@ void DownloadFile(const QString &name, const QString &client)
     QString time;
     for (bool finished = false; !finished;) {
         // The text joins its pieces as the server expects them, blanks around "=" included.
-        const TXMLElement answer = execute(QStringLiteral("<CLIENTUPDATE action=\"get_file\" file_name=\"") + name.toHtmlEscaped()
-                                           + QStringLiteral("\" max_size=\"%1\" offset = \"%2\"/>").arg(kMaxPart).arg(offset));
+        const TXMLElement answer = execute(QStringLiteral("<CLIENTUPDATE action=\"get_file\" file_name=\"")
+            + name.toHtmlEscaped() + QStringLiteral("\" max_size=\"%1\" offset = \"%2\"/>").arg(kMaxPart).arg(offset));
         const TXMLElement part = GetFirstElement(answer, QStringLiteral("FILE"));
         const QByteArray bytes = Base64ToBytes(GetElementText(answer, QStringLiteral("FILE")));
         if (bytes.size() != part.Attribute(QStringLiteral("part_size")).toLongLong())
@@ -152,7 +151,7 @@ void DownloadFile(const QString &name, const QString &client)
     file.resize(offset);
     const TDateTimeParts t = DecodeDateTime(NStringToDateTime(time));
     file.setFileTime(QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second, t.MSec)),
-                     QFileDevice::FileModificationTime);
+        QFileDevice::FileModificationTime);
 }
 
 void UpdateFromServer(const TStringArray &names, const TXMLElement &description, const QString &client)
@@ -175,7 +174,8 @@ void UpdateFromServer(const TStringArray &names, const TXMLElement &description,
 
 bool ServerHasChanges(const TStringArray &names, const TXMLElement &description, const QString &client)
 {
-    return !GetElementsByTagName(CompareWithServer(names, description, NormalizeFileName(client)), QStringLiteral("FILE"))
+    return !GetElementsByTagName(
+        CompareWithServer(names, description, NormalizeFileName(client)), QStringLiteral("FILE"))
                 .isEmpty();
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -261,6 +262,36 @@ TEST(ClientUpdateUtils, SearchMaskMatchesEachPartWithoutCaseAndIncludesHiddenFil
     for (const TFileEntry &entry : list.Entries())
         names << entry.Name;
     EXPECT_EQ(names, QStringList({ "lib\\.hidden.ocx", "Lib\\a.OCX" }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SignTool, SignaturesItWritesVerifyWithItsPublicKeyOnly)
+{
+    QTemporaryDir dir;
+    const auto run = [](const QStringList &args) {
+        QProcess process;
+        process.start(QStringLiteral(SIGNTOOL_PATH), args);
+        return process.waitForFinished(30000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(run({ "keygen", dir.filePath("k.key"), dir.filePath("k.pub") }));
+    write(dir.filePath("dorvane"),
+        "\x7F"
+        "ELF program");
+    ASSERT_TRUE(run({ "sign", dir.filePath("k.key"), dir.filePath("dorvane") }));
+    QFile pub(dir.filePath("k.pub"));
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    const QByteArray key = QByteArray::fromBase64(pub.readAll().trimmed());
+    EXPECT_TRUE(VerifySignature(read(dir.filePath("dorvane")), read(dir.filePath("dorvane.sig")), { key }));
+    EXPECT_FALSE(VerifySignature("\x7F"
+                                 "ELF other",
+        read(dir.filePath("dorvane.sig")), { key }));
+    QFile demo(QStringLiteral(DEMO_KEY_PATH));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(VerifySignature(read(dir.filePath("dorvane")), read(dir.filePath("dorvane.sig")),
+        { QByteArray::fromBase64(demo.readAll().trimmed()) }));
 }
 
 } // namespace

@@ -40,9 +40,11 @@ protected:
             offsets << task.Attribute(QStringLiteral("offset")).toLongLong();
             const QByteArray part = files.value(task.Attribute(QStringLiteral("file_name")))
                                         .mid(task.Attribute(QStringLiteral("offset")).toLongLong(), maxPart);
-            const bool last = offsets.last() + part.size() >= files.value(task.Attribute(QStringLiteral("file_name"))).size();
-            return QStringLiteral("<CLIENTUPDATE><FILE part_size=\"%1\" finished=\"%2\" time=\"2026-03-05T14:07:09.000\">%3</FILE>"
-                                  "</CLIENTUPDATE>")
+            const bool last
+                = offsets.last() + part.size() >= files.value(task.Attribute(QStringLiteral("file_name"))).size();
+            return QStringLiteral(
+                "<CLIENTUPDATE><FILE part_size=\"%1\" finished=\"%2\" time=\"2026-03-05T14:07:09.000\">%3</FILE>"
+                "</CLIENTUPDATE>")
                 .arg(part.size())
                 .arg(last ? QStringLiteral("True") : QStringLiteral("0"))
                 .arg(BytesToBase64(part));
@@ -73,15 +75,16 @@ TEST_F(ServerUpdateTest, FileArrivesInPartsFromEachOffsetWithTheServersTime)
         big[i] = static_cast<char>(i % 251);
     files[QStringLiteral("\\doc\\big.ini")] = big;
     files[QStringLiteral("empty.ini")] = QByteArray();
-    instructions = QStringLiteral("<R><FILE action=\"copy\" NAME=\"\\doc\\big.ini\"/><FILE action=\"copy\" NAME=\"empty.ini\"/>"
-                                  "<FILE action=\"delete\" NAME=\"never-there.ini\"/><FILE action=\"skip\" NAME=\"x\"/></R>");
-    EXPECT_TRUE(ServerHasChanges({"INI"}, description, client));
-    UpdateFromServer({"INI"}, description, client);
-    EXPECT_EQ(offsets, QList<qint64>({0, 100000, 200000, 0}));
+    instructions
+        = QStringLiteral("<R><FILE action=\"copy\" NAME=\"\\doc\\big.ini\"/><FILE action=\"copy\" NAME=\"empty.ini\"/>"
+                         "<FILE action=\"delete\" NAME=\"never-there.ini\"/><FILE action=\"skip\" NAME=\"x\"/></R>");
+    EXPECT_TRUE(ServerHasChanges({ "INI" }, description, client));
+    UpdateFromServer({ "INI" }, description, client);
+    EXPECT_EQ(offsets, QList<qint64>({ 0, 100000, 200000, 0 }));
     EXPECT_EQ(read(QStringLiteral("doc/big.ini")), big);
     EXPECT_EQ(read(QStringLiteral("empty.ini")), QByteArray());
     EXPECT_EQ(QFileInfo(dir.filePath("doc/big.ini")).lastModified(), QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"empty.ini"}) << "no leftover, nothing else";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "empty.ini" }) << "no leftover, nothing else";
 }
 
 TEST_F(ServerUpdateTest, ServerLibraryIsStoredUnderAnotherNameAndTheOldOneStays)
@@ -99,16 +102,17 @@ TEST_F(ServerUpdateTest, ServerLibraryIsStoredUnderAnotherNameAndTheOldOneStays)
 
 TEST_F(ServerUpdateTest, NothingToDoChangesNothing)
 {
-    EXPECT_FALSE(ServerHasChanges({"CLIENT"}, description, client));
-    UpdateFromServer({"CLIENT"}, description, client);
+    EXPECT_FALSE(ServerHasChanges({ "CLIENT" }, description, client));
+    UpdateFromServer({ "CLIENT" }, description, client);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ServerUpdateTest, InstructionLeavingTheClientFolderIsRefusedAndNothingStays)
 {
     files[QStringLiteral("a.ini")] = "a";
-    instructions = QStringLiteral("<R><FILE action=\"copy\" NAME=\"a.ini\"/><FILE action=\"copy\" NAME=\"..\\evil.ini\"/></R>");
-    EXPECT_THROW(UpdateFromServer({"INI"}, description, client), ENError);
+    instructions
+        = QStringLiteral("<R><FILE action=\"copy\" NAME=\"a.ini\"/><FILE action=\"copy\" NAME=\"..\\evil.ini\"/></R>");
+    EXPECT_THROW(UpdateFromServer({ "INI" }, description, client), ENError);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the first file went with the rollback";
     EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).absolutePath() + QStringLiteral("/evil.ini")));
 }
@@ -116,7 +120,8 @@ TEST_F(ServerUpdateTest, InstructionLeavingTheClientFolderIsRefusedAndNothingSta
 TEST_F(ServerUpdateTest, PartSizeThatDoesNotMatchItsBytesFailsTheDownload)
 {
     fake->onExecXML = [](const QString &) {
-        return QStringLiteral("<CLIENTUPDATE><FILE part_size=\"5\" finished=\"1\" time=\"2026-01-01\">QUJD</FILE></CLIENTUPDATE>");
+        return QStringLiteral(
+            "<CLIENTUPDATE><FILE part_size=\"5\" finished=\"1\" time=\"2026-01-01\">QUJD</FILE></CLIENTUPDATE>");
     };
     EXPECT_THROW(DownloadFile(QStringLiteral("a.ini"), client), EAssertionFailed);
 }
@@ -128,11 +133,12 @@ TEST_F(ServerUpdateTest, ResourceDescriptionRebuildsTheChosenResources)
     params.SetResList(QStringLiteral("INI;GONE"));
     params.SetServerUpdateKind(4);
     fake->onExecXML = [](const QString &) {
-        const QString offered =
-            QStringLiteral("<L><RESOURCE><RESOURCE NAME=\"INI\" REQUIRED=\"0\"/><RESOURCE NAME=\"UPDATER\" REQUIRED=\"1\"/>"
-                           "<RESOURCE NAME=\"CLIENT\" REQUIRED=\"1\"/><RESOURCE NAME=\"HELP\" REQUIRED=\"0\"/></RESOURCE></L>")
-                .toHtmlEscaped();
-        return QStringLiteral("<CLIENTUPDATE client_resource_description=\"%1\" client_share_folder=\"\\\\srv\\share\"/>")
+        const QString offered = QStringLiteral(
+            "<L><RESOURCE><RESOURCE NAME=\"INI\" REQUIRED=\"0\"/><RESOURCE NAME=\"UPDATER\" REQUIRED=\"1\"/>"
+            "<RESOURCE NAME=\"CLIENT\" REQUIRED=\"1\"/><RESOURCE NAME=\"HELP\" REQUIRED=\"0\"/></RESOURCE></L>")
+                                    .toHtmlEscaped();
+        return QStringLiteral(
+            "<CLIENTUPDATE client_resource_description=\"%1\" client_share_folder=\"\\\\srv\\share\"/>")
             .arg(offered);
     };
     LoadResourceDescription();

@@ -2,8 +2,11 @@
 #include "HTTPIntf.h"
 #include "JobManager.h"
 #include "JobResultHandler.h"
+#include "KsFileUtils.h"
 #include "NXMLUtils.h"
 #include "ServIntf.h"
+#include "ServerUpdate.h"
+#include "Updater_Params.h"
 
 #include "QtPrinters.h"
 #include "ScriptedPresenter.h"
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 using namespace Zelkan;
@@ -224,6 +228,24 @@ TEST_F(AppServerTest, JobManagerFollowsAJobToItsEndAndACancelledOne)
     EXPECT_FALSE(QFile::exists(exportedFile)) << "the unsaved file is gone with its result";
     EXPECT_EQ(TheJobManager().JobCount(), 0);
     FreeJobManager();
+}
+
+TEST_F(AppServerTest, ReferenceFolderUpdatesAClientFolderAndASecondRunFindsNothing)
+{
+    InitializeNoBodyServer();
+    QTemporaryDir folder;
+    const QString client = NormalizeFileName(folder.path());
+    const TXMLElement description = LoadFromXML(DefaultResDescription(), true);
+    ASSERT_TRUE(ServerHasChanges({ "CLIENT", "INI" }, description, client));
+    UpdateFromServer({ "CLIENT", "INI" }, description, client);
+    for (const char *name : { "Ulmar2Clnt.ini", "KILLCACHE.BAT" }) {
+        QFile copy(folder.filePath(QString::fromLatin1(name)));
+        QFile reference(QStringLiteral(DEMO_DATA_DIR "/client/") + QString::fromLatin1(name));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), reference.readAll());
+    }
+    EXPECT_FALSE(ServerHasChanges({ "CLIENT", "INI" }, description, client));
 }
 
 TEST_F(AppServerTest, MalformedFramesAreAnsweredWithBadRequest)
