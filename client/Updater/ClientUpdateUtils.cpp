@@ -84,7 +84,37 @@ bool isProgramFile(const QString &target, const QString &contentFile)
         || head.startsWith("MZ");
 }
 
+std::unique_ptr<IUpdateProgress> &progress()
+{
+    static std::unique_ptr<IUpdateProgress> form;
+    return form;
+}
+
 } // namespace
+
+IUpdateProgress *UpdateProgressForm()
+{
+    return progress().get();
+}
+
+TUpdateProgressScope::TUpdateProgressScope(bool show)
+{
+    if (show)
+        progress() = Presenter().ShowUpdateProgress(QStringLiteral("Обновление файлов программы"),
+                                                    QStringLiteral("Процесс обновления.."));
+}
+
+TUpdateProgressScope::~TUpdateProgressScope()
+{
+    progress().reset();
+}
+
+void UpdateStatus(const QString &text)
+{
+    if (UpdateProgressForm())
+        UpdateProgressForm()->SetStatus(text);
+    LogRecord(text);
+}
 
 void TFileList::Add(const TFileEntry &entry)
 {
@@ -326,6 +356,8 @@ void CompareWithShare(
         if (held)
             destinations.Remove(source.Name);
     }
+    if (UpdateProgressForm())
+        UpdateProgressForm()->SetMaximum(static_cast<int>(copies.size() + destinations.Entries().size()));
     for (const QString &name : std::as_const(copies))
         action(name, client, share, 0);
     for (const TFileEntry &left : destinations.Entries())
@@ -338,10 +370,11 @@ void UpdateFromShare(
     const QString clientFolder = NormalizeFileName(client);
     const QString shareFolder = NormalizeFileName(share);
     const TStringArray masks = GetResourcePaths(names, description);
+    const TUpdateProgressScope window(ShowUpdateProgress);
     RunTransaction([&] {
         CompareWithShare(masks, clientFolder, shareFolder,
             [](const QString &name, const QString &clientPath, const QString &sharePath, int action) {
-                LogRecord(
+                UpdateStatus(
                     (action == 0 ? QStringLiteral("Копируется файл: ") : QStringLiteral("Удаляется файл: ")) + name);
                 if (action == 0)
                     CopyFromShare(name, sharePath, clientPath);

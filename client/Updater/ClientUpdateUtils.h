@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NError.h"
+#include "Presenter.h"
 #include "StrUtil.h"
 #include "XMLUtils.h"
 
@@ -82,6 +83,27 @@ private:
     QStringList FCommitedChanges;
     QList<QByteArray> FTrustedKeys;
 };
+
+/// Whether the update procedures show their progress window (the updater sets it; the
+/// shell leaves it off).
+inline bool ShowUpdateProgress = false;
+
+/// The progress window of the update in progress, or null.
+IUpdateProgress *UpdateProgressForm();
+
+/// Shows the progress window for the length of an update when `ShowUpdateProgress` asks
+/// for it.
+class TUpdateProgressScope
+{
+public:
+    explicit TUpdateProgressScope(bool show);
+    ~TUpdateProgressScope();
+    TUpdateProgressScope(const TUpdateProgressScope &) = delete;
+    TUpdateProgressScope &operator=(const TUpdateProgressScope &) = delete;
+};
+
+/// Writes the status to the log and to the progress window, if there is one.
+void UpdateStatus(const QString &text);
 
 /// The transaction of the update in progress, or null; `MoveAside` and the copies record
 /// their changes in it.

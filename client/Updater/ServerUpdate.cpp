@@ -157,17 +157,26 @@ void DownloadFile(const QString &name, const QString &client)
 void UpdateFromServer(const TStringArray &names, const TXMLElement &description, const QString &client)
 {
     const QString folder = NormalizeFileName(client);
-    const TXMLElement root = CompareWithServer(names, description, folder);
+    const QList<TXMLElement> instructions =
+        GetElementsByTagName(CompareWithServer(names, description, folder), QStringLiteral("FILE"));
+    const TUpdateProgressScope window(ShowUpdateProgress && !instructions.isEmpty());
+    if (UpdateProgressForm())
+        UpdateProgressForm()->SetMaximum(static_cast<int>(instructions.size()));
     RunTransaction([&] {
-        for (const TXMLElement &instruction : GetElementsByTagName(root, QStringLiteral("FILE"))) {
+        QString status;
+        for (const TXMLElement &instruction : instructions) {
             const QString action = instruction.Attribute(QStringLiteral("action"));
             const QString name = instruction.Attribute(QStringLiteral("NAME"));
             if (action == QLatin1String("copy")) {
                 DownloadFile(name, folder);
+                status = QStringLiteral("Копируется файл: ") + name;
             } else if (action == QLatin1String("delete")) {
                 CheckRelativeName(name);
                 MoveAside(folder + QLatin1Char('\\') + name);
+                status = QStringLiteral("Удаляется файл: ") + name;
             }
+            if (UpdateProgressForm())
+                UpdateProgressForm()->SetStatus(status);
         }
     });
 }

@@ -6,6 +6,13 @@ namespace Zelkan {
 
 namespace {
 
+class TSilentProgress final : public IUpdateProgress
+{
+public:
+    void SetMaximum(int) override {}
+    void SetStatus(const QString &) override {}
+};
+
 class TStandardErrorPresenter final : public IPresenter
 {
 public:
@@ -24,6 +31,11 @@ public:
     }
 
     int ShowJobProgress(qint32, bool, QObject *) override { return mrNone; }
+
+    std::unique_ptr<IUpdateProgress> ShowUpdateProgress(const QString &, const QString &) override
+    {
+        return std::make_unique<TSilentProgress>();
+    }
 
     void CloseMainWindow() override { }
 };

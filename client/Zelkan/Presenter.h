@@ -87,6 +87,17 @@ enum TModalResult : int {
     mrYesToAll = 14,
 };
 
+/// The progress window of a client update: a status line and a bar advanced one step per
+/// status. Closed when the object goes.
+class ZELKAN_EXPORT IUpdateProgress
+{
+public:
+    virtual ~IUpdateProgress() = default;
+    virtual void SetMaximum(int maximum) = 0;
+    /// Advances the bar by one step and shows the text.
+    virtual void SetStatus(const QString &text) = 0;
+};
+
 /// The one way from the kernel and the update code to the user: everything they show or
 /// ask goes through the presenter installed at start-up. Programs install the Qt
 /// presenter, tests a scripted one; logic never creates widgets itself.
@@ -108,6 +119,9 @@ public:
     /// because the job ended (its result delivered), anything else when it was hidden.
     virtual int ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject *owner) = 0;
 
+    /// Shows the progress window of an update (no close box, on top, centred).
+    virtual std::unique_ptr<IUpdateProgress> ShowUpdateProgress(const QString &caption, const QString &status) = 0;
+
     /// Closes the application's main window without asking (the user gave up logging in
     /// again after the server lost the session).
     virtual void CloseMainWindow() = 0;
@@ -115,8 +129,8 @@ public:
 
 /// Installs the presenter for the process; null restores the default one, which has no
 /// window: it writes the message to the standard error stream and gives the answer that
-/// changes nothing (OK, or No/Cancel to a question); it shows no job progress (the result
-/// comes through the job manager) and has no main window to close.
+/// changes nothing (OK, or No/Cancel to a question); it shows no job or update progress
+/// (the log has the update's lines) and has no main window to close.
 ZELKAN_EXPORT void SetPresenter(std::shared_ptr<IPresenter> presenter);
 
 /// The presenter in charge.

@@ -2,6 +2,7 @@
 
 #include "MsgDlgForm.h"
 #include "ProcessJob_Form.h"
+#include "ProgForm.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -54,6 +55,13 @@ int TQtPresenter::ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject 
 {
     Tfrm_ProcessAction dialog(qobject_cast<QWidget *>(owner), showLocalProgress, true, true);
     return dialog.ShowJobProgress(jobID) ? mrOk : mrCancel;
+}
+
+std::unique_ptr<IUpdateProgress> TQtPresenter::ShowUpdateProgress(const QString &caption, const QString &status)
+{
+    auto form = std::make_unique<TProgForm>(caption, status);
+    form->show();
+    return form;
 }
 
 void TQtPresenter::CloseMainWindow()

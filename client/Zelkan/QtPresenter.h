@@ -13,6 +13,7 @@ public:
     int MessageBox(const QString &caption, const QString &text, int flags) override;
     int ShowDlg(TMsgDlgType type, const QString &message, const QString &details, TMsgDlgButtons buttons) override;
     int ShowJobProgress(qint32 jobID, bool showLocalProgress, QObject *owner) override;
+    std::unique_ptr<IUpdateProgress> ShowUpdateProgress(const QString &caption, const QString &status) override;
     void CloseMainWindow() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "KsFileUtils.h"
 #include "QtPrinters.h"
+#include "ScriptedPresenter.h"
 #include "Updater_Params.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,20 @@ TEST_F(ShareUpdateTest, CopiesChangedDeletesMissingAndKeepsEqualFiles)
     EXPECT_TRUE(leftovers(client).isEmpty());
     EXPECT_TRUE(leftovers(client + "/doc").isEmpty());
     EXPECT_FALSE(ShareHasChanges({ "CLIENT" }, description, client, share)) << "a second run finds nothing to do";
+}
+
+TEST_F(ShareUpdateTest, ProgressWindowShowsEveryCopyAndDeletion)
+{
+    write(share + "/a.ini", "new content of a");
+    write(client + "/gone.ini", "old");
+    ScriptedPresenter presenter;
+    ShowUpdateProgress = true;
+    UpdateFromShare({"CLIENT"}, description, client, share);
+    ShowUpdateProgress = false;
+    EXPECT_EQ(presenter.UpdateProgress(),
+              QStringList({"Обновление файлов программы", "Процесс обновления..", "maximum 2", "Копируется файл: a.ini",
+                           "Удаляется файл: gone.ini"}));
+    EXPECT_EQ(UpdateProgressForm(), nullptr) << "the window goes with the update";
 }
 
 TEST_F(ShareUpdateTest, ShareWithoutTheServerLibraryIsRefusedBeforeAnyChange)

@@ -1,4 +1,5 @@
 #include "ProcessJob_Form.h"
+#include "ProgForm.h"
 
 #include "FakeServIntf.h"
 #include "ManualClock.h"
@@ -196,6 +197,20 @@ TEST(ProcessJobForm, LocalProcedureReportsProgressAndItsResultClosesTheWindow)
         { 3 }, false, 3);
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(seen, 3);
+}
+
+TEST(ProgForm, EveryStatusAdvancesTheBarByOneStep)
+{
+    TProgForm form(QStringLiteral("Обновление файлов программы"), QStringLiteral("Процесс обновления.."));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Обновление файлов программы"));
+    EXPECT_EQ(form.Status(), QStringLiteral("Процесс обновления.."));
+    form.SetMaximum(2);
+    form.SetStatus(QStringLiteral("Копируется файл: a.ini"));
+    EXPECT_EQ(form.Position(), 1);
+    form.SetStatus(QStringLiteral("Удаляется файл: b.ini"));
+    form.SetStatus(QStringLiteral("extra"));
+    EXPECT_EQ(form.Position(), 2) << "the bar stops at its maximum";
+    EXPECT_EQ(form.Status(), QStringLiteral("extra"));
 }
 
 } // namespace

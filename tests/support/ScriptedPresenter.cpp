@@ -33,6 +33,27 @@ public:
         return answer(Questions.last().Text);
     }
 
+    // Update progress is recorded, never asked: every status becomes a line of the log.
+    class Progress final : public Zelkan::IUpdateProgress
+    {
+    public:
+        explicit Progress(QStringList &log)
+            : m_log(log)
+        {
+        }
+        void SetMaximum(int maximum) override { m_log << QStringLiteral("maximum %1").arg(maximum); }
+        void SetStatus(const QString &text) override { m_log << text; }
+
+    private:
+        QStringList &m_log;
+    };
+
+    std::unique_ptr<Zelkan::IUpdateProgress> ShowUpdateProgress(const QString &caption, const QString &status) override
+    {
+        UpdateProgress << caption << status;
+        return std::make_unique<Progress>(UpdateProgress);
+    }
+
     void CloseMainWindow() override { ++MainWindowCloses; }
 
     int answer(const QString &text)
@@ -50,6 +71,7 @@ public:
     QQueue<Answer> Answers;
     QList<Question> Questions;
     int MainWindowCloses = 0;
+    QStringList UpdateProgress;
 };
 
 ScriptedPresenter::ScriptedPresenter()
@@ -79,4 +101,9 @@ const QList<ScriptedPresenter::Question> &ScriptedPresenter::Questions() const
 int ScriptedPresenter::MainWindowCloses() const
 {
     return m_script->MainWindowCloses;
+}
+
+const QStringList &ScriptedPresenter::UpdateProgress() const
+{
+    return m_script->UpdateProgress;
 }

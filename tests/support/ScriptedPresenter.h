@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
     const QList<Question> &Questions() const;
     /// How often the main window was asked to close.
     int MainWindowCloses() const;
+    /// The update progress shown: caption, first status, then every maximum and status.
+    const QStringList &UpdateProgress() const;
 
 private:
     class Script;
