@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -370,6 +371,7 @@ void UpdateFromShare(
     const QString clientFolder = NormalizeFileName(client);
     const QString shareFolder = NormalizeFileName(share);
     const TStringArray masks = GetResourcePaths(names, description);
+    RecoverInterruptedUpdate(clientFolder);
     const TUpdateProgressScope window(ShowUpdateProgress);
     RunTransaction([&] {
         CompareWithShare(masks, clientFolder, shareFolder,
@@ -421,6 +423,31 @@ QString FirstAccessiblePath(const QString &list, bool failWhenNone)
     if (failWhenNone)
         throw ENError::Create(message, QString());
     return QString();
+}
+
+void RecoverInterruptedUpdate(const QString &client)
+{
+    QDirIterator files(native(client), {QStringLiteral("*") + kBackupSuffix, QStringLiteral("*") + kNewSuffix},
+                       QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QStringList backups;
+    QStringList fresh;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        (path.endsWith(kBackupSuffix) ? backups : fresh) << path;
+    }
+    for (const QString &path : std::as_const(fresh)) {
+        LogRecord(QStringLiteral("Removing the unfinished update file ") + path);
+        QFile::remove(path);
+    }
+    for (const QString &path : std::as_const(backups)) {
+        const QString original = path.chopped(kBackupSuffix.size());
+        if (QFile::exists(original)) {
+            QFile::remove(path);
+        } else {
+            LogRecord(QStringLiteral("Restoring ") + original + QStringLiteral(" from an interrupted update"));
+            QFile::rename(path, original);
+        }
+    }
 }
 
 void CheckRelativeName(const QString &name)

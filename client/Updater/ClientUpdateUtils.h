@@ -142,6 +142,12 @@ bool ShareHasChanges(
 /// part is kept whole) that exists, trimmed; empty, or ENError with `failWhenNone`.
 QString FirstAccessiblePath(const QString &list, bool failWhenNone);
 
+/// Brings a client folder left by an interrupted update (a killed process, a power cut)
+/// back to whole files: a backup whose file is missing is renamed back, a backup next to
+/// its file and a stray ".~new" file are deleted. Every file then holds its old or its new
+/// content. The update procedures run it first.
+void RecoverInterruptedUpdate(const QString &client);
+
 /// Refuses a relative name from outside that would leave its base folder: a ".." part,
 /// an absolute path, a drive or network prefix. Raises ENError naming it.
 void CheckRelativeName(const QString &name);

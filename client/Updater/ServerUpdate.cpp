@@ -157,6 +157,7 @@ void DownloadFile(const QString &name, const QString &client)
 void UpdateFromServer(const TStringArray &names, const TXMLElement &description, const QString &client)
 {
     const QString folder = NormalizeFileName(client);
+    RecoverInterruptedUpdate(folder);
     const QList<TXMLElement> instructions =
         GetElementsByTagName(CompareWithServer(names, description, folder), QStringLiteral("FILE"));
     const TUpdateProgressScope window(ShowUpdateProgress && !instructions.isEmpty());

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -307,6 +308,53 @@ TEST(SignTool, SignaturesItWritesVerifyWithItsPublicKeyOnly)
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
     EXPECT_FALSE(VerifySignature(read(dir.filePath("dorvane")), read(dir.filePath("dorvane.sig")),
         { QByteArray::fromBase64(demo.readAll().trimmed()) }));
+}
+
+} // namespace
+
+namespace {
+
+// An update killed at random moments, again and again, and then let finish: in between no
+// file is lost, and in the end every file holds the new content with no leftovers.
+TEST(InterruptedUpdate, KilledAtRandomMomentsLosesNoFile)
+{
+    QTemporaryDir dir;
+    const QString share = dir.filePath("share");
+    const QString client = dir.filePath("client");
+    write(share + "/servintf.dll", "library");
+    constexpr int kFiles = 300;
+    const auto name = [](int i) { return QStringLiteral("%1f%2.dat").arg(i % 3 ? QString() : QStringLiteral("sub/")).arg(i); };
+    for (int i = 0; i < kFiles; ++i) {
+        write(share + "/" + name(i), QByteArray("new content ") + QByteArray::number(i) + QByteArray(i * 37, 'n'));
+        write(client + "/" + name(i), QByteArray("old ") + QByteArray::number(i));
+    }
+    write(client + "/stale.dat", "not on the share any more");
+    const auto oldOrNew = [&](int i) {
+        QByteArray content = read(client + "/" + name(i));
+        if (content == "<missing>")
+            content = read(client + "/" + name(i) + ".~del"); // aside: the next run restores it
+        return content.startsWith("old ") || content.startsWith("new content ");
+    };
+
+    std::srand(12345);
+    for (int round = 0; round < 8; ++round) {
+        QProcess runner;
+        runner.start(QStringLiteral(UPDATE_RUNNER_PATH), {client, share});
+        ASSERT_TRUE(runner.waitForStarted());
+        QThread::msleep(std::rand() % 80);
+        runner.kill();
+        runner.waitForFinished();
+        for (int i = 0; i < kFiles; ++i)
+            ASSERT_TRUE(oldOrNew(i)) << "round " << round << ": " << name(i).toStdString();
+    }
+    QProcess last;
+    last.start(QStringLiteral(UPDATE_RUNNER_PATH), {client, share});
+    ASSERT_TRUE(last.waitForFinished(60000));
+    ASSERT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(read(client + "/" + name(i)), read(share + "/" + name(i))) << name(i).toStdString();
+    EXPECT_FALSE(QFile::exists(client + "/stale.dat"));
+    EXPECT_TRUE(leftovers(client).isEmpty() && leftovers(client + "/sub").isEmpty());
 }
 
 } // namespace
