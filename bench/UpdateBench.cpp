@@ -20,7 +20,7 @@ namespace {
 
 long maxRssKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -40,18 +40,18 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     if (args[0] == QLatin1String("compare")) {
         timer.start();
-        const bool changes = ShareHasChanges({"ALL"}, all, args[1], args[2]);
+        const bool changes = ShareHasChanges({ "ALL" }, all, args[1], args[2]);
         std::printf("seconds %.3f\nchanges %d\n", timer.nsecsElapsed() / 1e9, changes);
     } else if (args[0] == QLatin1String("update")) {
         timer.start();
-        UpdateFromShare({"ALL"}, all, args[1], args[2]);
+        UpdateFromShare({ "ALL" }, all, args[1], args[2]);
         std::printf("seconds %.3f\n", timer.nsecsElapsed() / 1e9);
     } else if (args[0] == QLatin1String("server")) {
         Init(TIniFile::FromText(QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=") + args[1]));
         InitializeNoBodyServer();
         const long before = maxRssKiB();
         timer.start();
-        UpdateFromServer({"INI"}, LoadFromXML(DefaultResDescription(), true), args[2]);
+        UpdateFromServer({ "INI" }, LoadFromXML(DefaultResDescription(), true), args[2]);
         std::printf("seconds %.3f\npeak_growth_kib %ld\n", timer.nsecsElapsed() / 1e9, maxRssKiB() - before);
     }
     return 0;

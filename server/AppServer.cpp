@@ -10,21 +10,9 @@
 
 #include <cstdio>
 
-namespace {
+using namespace Zelkan;
 
-enum TTask : quint8 {
-    taskOpen = 1,
-    taskClose = 2,
-    taskExecXML = 3,
-    taskFetch = 4,
-    taskStartTransactJob = 5,
-    taskCancelTransactJob = 6,
-    taskGetTransactStatus = 7,
-    taskFetchResult = 8,
-    taskGetMetadata = 9,
-    taskCrtOpen = 10,
-    taskCheckOpenSessions = 11,
-};
+namespace {
 
 constexpr size_t kWorkerThreads = 128;
 constexpr int kListenBacklog = 1024;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServIntf.h"
 #include "ServerData.h"
 
 #include <QHash>
@@ -16,15 +17,7 @@ class TJobTable
 public:
     using TClock = std::chrono::steady_clock;
 
-    struct TStatus
-    {
-        qint32 AllMax = 0;
-        qint32 AllPosition = 0;
-        QString AllCaption;
-        qint32 LocalMax = 0;
-        qint32 LocalPosition = 0;
-        QString LocalCaption;
-    };
+    using TStatus = Zelkan::TTransactStatus;
 
     qint32 Start(qint32 sessionId, const TServerData::TJobAction &action);
     /// Nothing for an unknown job or one of another session.

@@ -30,19 +30,6 @@ std::unique_ptr<TUpdaterTransaction> &current()
     return transaction;
 }
 
-// Where a file is touched, the system's "\" names become native ones.
-QString native(const QString &path)
-{
-    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-QString singleBackslashes(QString path)
-{
-    while (path.contains(QLatin1String("\\\\")))
-        path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    return path;
-}
-
 [[noreturn]] void raiseLogged(const QString &message)
 {
     const ENError error = ENError::Create(message, QString());
@@ -68,7 +55,7 @@ bool nameLess(const QString &a, const QString &b)
 // Program code: executables and libraries, by name or by their first bytes.
 bool isProgramFile(const QString &target, const QString &contentFile)
 {
-    const QString name = QFileInfo(native(target)).fileName().toLower();
+    const QString name = QFileInfo(NativePath(target)).fileName().toLower();
     static const QStringList suffixes = { ".dll", ".ocx", ".bpl", ".exe", ".so" };
     for (const QString &suffix : suffixes) {
         if (name.endsWith(suffix) || name.contains(suffix + QLatin1Char('.')))
@@ -76,7 +63,7 @@ bool isProgramFile(const QString &target, const QString &contentFile)
     }
     if (name == Dorvane.toLower() || name == UpdaterFileName.toLower())
         return true;
-    QFile file(native(contentFile));
+    QFile file(NativePath(contentFile));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
@@ -101,8 +88,8 @@ IUpdateProgress *UpdateProgressForm()
 TUpdateProgressScope::TUpdateProgressScope(bool show)
 {
     if (show)
-        progress() = Presenter().ShowUpdateProgress(QStringLiteral("Обновление файлов программы"),
-                                                    QStringLiteral("Процесс обновления.."));
+        progress() = Presenter().ShowUpdateProgress(
+            QStringLiteral("Обновление файлов программы"), QStringLiteral("Процесс обновления.."));
 }
 
 TUpdateProgressScope::~TUpdateProgressScope()
@@ -119,32 +106,34 @@ void UpdateStatus(const QString &text)
 
 void TFileList::Add(const TFileEntry &entry)
 {
-    const qsizetype at = lowerBound(entry.Name);
-    if (at < FEntries.size() && FEntries.at(at).Name.compare(entry.Name, Qt::CaseInsensitive) == 0)
+    const QString key = entry.Name.toCaseFolded();
+    if (FByKey.contains(key))
         return;
-    FEntries.insert(at, entry);
-}
-
-qsizetype TFileList::lowerBound(const QString &name) const
-{
-    return std::lower_bound(FEntries.begin(), FEntries.end(), name, [](const TFileEntry &e, const QString &n) {
-        return nameLess(e.Name, n);
-    }) - FEntries.begin();
+    FByKey.insert(key, entry);
+    FSortedValid = false;
 }
 
 const TFileEntry *TFileList::Find(const QString &name) const
 {
-    const qsizetype at = lowerBound(name);
-    if (at < FEntries.size() && FEntries.at(at).Name.compare(name, Qt::CaseInsensitive) == 0)
-        return &FEntries.at(at);
-    return nullptr;
+    const auto found = FByKey.constFind(name.toCaseFolded());
+    return found == FByKey.constEnd() ? nullptr : &*found;
 }
 
 void TFileList::Remove(const QString &name)
 {
-    const qsizetype at = lowerBound(name);
-    if (at < FEntries.size() && FEntries.at(at).Name.compare(name, Qt::CaseInsensitive) == 0)
-        FEntries.removeAt(at);
+    if (FByKey.remove(name.toCaseFolded()))
+        FSortedValid = false;
+}
+
+const QList<TFileEntry> &TFileList::Entries() const
+{
+    if (!FSortedValid) {
+        FSorted = FByKey.values();
+        std::sort(FSorted.begin(), FSorted.end(),
+            [](const TFileEntry &a, const TFileEntry &b) { return nameLess(a.Name, b.Name); });
+        FSortedValid = true;
+    }
+    return FSorted;
 }
 
 void SearchMask(TFileList &list, const QString &root, const QString &prefix, int index, const QStringList &parts)
@@ -153,7 +142,7 @@ void SearchMask(TFileList &list, const QString &root, const QString &prefix, int
         return;
     const QRegularExpression pattern = maskPart(parts.at(index));
     const bool last = index == parts.size() - 1;
-    const QDir folder(native(root + QLatin1Char('\\') + prefix));
+    const QDir folder(NativePath(root + QLatin1Char('\\') + prefix));
     const QFileInfoList found
         = folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &info : found) {
@@ -168,7 +157,7 @@ void SearchMask(TFileList &list, const QString &root, const QString &prefix, int
 
 void DeleteFileForced(const QString &fileName)
 {
-    QFile file(native(fileName));
+    QFile file(NativePath(fileName));
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EInOutError(
             QStringLiteral("Cannot change the permissions of \"%1\". %2").arg(fileName, file.errorString()));
@@ -206,11 +195,11 @@ void TUpdaterTransaction::Record(const QString &name, TChangeKind kind)
 
 void TUpdaterTransaction::CheckAuthenticity(const QString &target, const QString &newFile) const
 {
-    const QString signatureName = QFile::exists(native(target + QStringLiteral(".sig") + kNewSuffix))
+    const QString signatureName = QFile::exists(NativePath(target + QStringLiteral(".sig") + kNewSuffix))
         ? target + QStringLiteral(".sig") + kNewSuffix
         : target + QStringLiteral(".sig");
-    QFile content(native(newFile));
-    QFile signature(native(signatureName));
+    QFile content(NativePath(newFile));
+    QFile signature(NativePath(signatureName));
     const bool readable = content.open(QIODevice::ReadOnly) && signature.open(QIODevice::ReadOnly);
     const uchar *bytes = readable && content.size() > 0 ? content.map(0, content.size()) : nullptr;
     const QByteArray data
@@ -233,8 +222,8 @@ void TUpdaterTransaction::CommitChanges()
         if (change.Kind != ckNew)
             continue;
         const QString target = change.Name.chopped(kNewSuffix.size());
-        QFile::remove(native(target)); // a missing target is the usual case; a present one is a leftover
-        if (!QFile::rename(native(change.Name), native(target)))
+        QFile::remove(NativePath(target)); // a missing target is the usual case; a present one is a leftover
+        if (!QFile::rename(NativePath(change.Name), NativePath(target)))
             raiseLogged(QStringLiteral("Не удалось скопировать файл: ") + target);
         FCommitedChanges << target;
     }
@@ -252,13 +241,13 @@ void TUpdaterTransaction::RollbackChanges()
         } catch (const Exception &) {
             // passed over: the backup is returned below as far as it can be
         }
-        if (QFile::exists(native(name + kBackupSuffix)))
-            QFile::rename(native(name + kBackupSuffix), native(name));
+        if (QFile::exists(NativePath(name + kBackupSuffix)))
+            QFile::rename(NativePath(name + kBackupSuffix), NativePath(name));
     }
     for (const TChange &change : std::as_const(FChangesList)) {
         if (change.Kind == ckBackup) {
-            QFile::rename(native(change.Name), native(change.Name.chopped(kBackupSuffix.size())));
-        } else if (QFile::exists(native(change.Name))) {
+            QFile::rename(NativePath(change.Name), NativePath(change.Name.chopped(kBackupSuffix.size())));
+        } else if (QFile::exists(NativePath(change.Name))) {
             try {
                 DeleteFileForced(change.Name);
             } catch (const Exception &) {
@@ -269,16 +258,16 @@ void TUpdaterTransaction::RollbackChanges()
 
 void MoveAside(const QString &fileName)
 {
-    if (!QFile::exists(native(fileName)))
+    if (!QFile::exists(NativePath(fileName)))
         return;
     const QString backup = fileName + kBackupSuffix;
-    if (QFile::exists(native(backup)))
+    if (QFile::exists(NativePath(backup)))
         DeleteFileForced(backup);
     for (int attempt = 1;; ++attempt) {
-        if (QFile::rename(native(fileName), native(backup)))
+        if (QFile::rename(NativePath(fileName), NativePath(backup)))
             break;
         if (attempt == 3)
-            raiseLogged(QStringLiteral("Не удалось обновить файл: ") + singleBackslashes(fileName));
+            raiseLogged(QStringLiteral("Не удалось обновить файл: ") + SingleBackslashes(fileName));
         // The file may be held by a program that is ending: wait with the windows alive.
         QElapsedTimer wait;
         wait.start();
@@ -293,8 +282,10 @@ void MoveAside(const QString &fileName)
 // on a case-sensitive file system the file must be replaced, not joined by a twin.
 QString existingSpelling(const QString &folder, const QString &relative)
 {
+    if (QFile::exists(NativePath(folder + QLatin1Char('\\') + relative)))
+        return relative; // the usual case: spelled alike
     QString path;
-    QDir dir(native(folder));
+    QDir dir(NativePath(folder));
     const QStringList parts = relative.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QString part = parts.at(i);
@@ -315,16 +306,16 @@ QString existingSpelling(const QString &folder, const QString &relative)
 void CopyFromShare(const QString &name, const QString &share, const QString &client)
 {
     CheckRelativeName(name);
-    const QString source = singleBackslashes(share + QLatin1Char('\\') + name);
-    const QString destination = singleBackslashes(client + QLatin1Char('\\') + existingSpelling(client, name));
-    QDir().mkpath(QFileInfo(native(destination)).absolutePath());
+    const QString source = SingleBackslashes(share + QLatin1Char('\\') + name);
+    const QString destination = SingleBackslashes(client + QLatin1Char('\\') + existingSpelling(client, name));
+    QDir().mkpath(QFileInfo(NativePath(destination)).absolutePath());
     MoveAside(destination);
     const QString target = destination + kNewSuffix;
-    QFile::remove(native(target));
-    QFile in(native(source));
-    QFile out(native(target));
-    const bool copied = QFile::copy(native(source), native(target));
-    if (CurrentTransaction() && QFile::exists(native(target)))
+    QFile::remove(NativePath(target));
+    QFile in(NativePath(source));
+    QFile out(NativePath(target));
+    const bool copied = QFile::copy(NativePath(source), NativePath(target));
+    if (CurrentTransaction() && QFile::exists(NativePath(target)))
         CurrentTransaction()->Record(target, TUpdaterTransaction::ckNew);
     if (!copied || !out.open(QIODevice::ReadWrite)
         || !out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime))
@@ -336,7 +327,7 @@ void CompareWithShare(
 {
     if (share.isEmpty())
         return;
-    if (!QFileInfo(native(share)).isDir())
+    if (!QFileInfo(NativePath(share)).isDir())
         raiseLogged(QStringLiteral("Указанный путь: ") + share + QStringLiteral(" не доступен. "));
     TFileList probe;
     SearchMask(probe, share, QString(), 0, { QStringLiteral("servintf.dll") });
@@ -415,7 +406,7 @@ QString FirstAccessiblePath(const QString &list, bool failWhenNone)
     parts << part;
     for (const QString &candidate : std::as_const(parts)) {
         const QString trimmed = candidate.trimmed();
-        if (!trimmed.isEmpty() && QFileInfo(native(NormalizeFileName(trimmed))).isDir())
+        if (!trimmed.isEmpty() && QFileInfo(NativePath(NormalizeFileName(trimmed))).isDir())
             return trimmed;
     }
     const QString message = QStringLiteral("Ни один путь из списка ") + list + QStringLiteral(" не доступен. ");
@@ -427,8 +418,8 @@ QString FirstAccessiblePath(const QString &list, bool failWhenNone)
 
 void RecoverInterruptedUpdate(const QString &client)
 {
-    QDirIterator files(native(client), {QStringLiteral("*") + kBackupSuffix, QStringLiteral("*") + kNewSuffix},
-                       QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator files(NativePath(client), { QStringLiteral("*") + kBackupSuffix, QStringLiteral("*") + kNewSuffix },
+        QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     QStringList backups;
     QStringList fresh;
     while (files.hasNext()) {

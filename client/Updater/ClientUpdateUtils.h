@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ struct TFileEntry
     QDateTime Time;
 };
 
-/// Entries sorted by name without regard to case, each name once.
+/// Entries by name without regard to case, each name once, listed in name order.
 class TFileList
 {
 public:
@@ -32,11 +33,13 @@ public:
     void Add(const TFileEntry &entry);
     const TFileEntry *Find(const QString &name) const;
     void Remove(const QString &name);
-    const QList<TFileEntry> &Entries() const { return FEntries; }
+    /// The entries sorted by name (sorted when asked, not on every insert).
+    const QList<TFileEntry> &Entries() const;
 
 private:
-    qsizetype lowerBound(const QString &name) const;
-    QList<TFileEntry> FEntries;
+    QHash<QString, TFileEntry> FByKey; ///< by case-folded name
+    mutable QList<TFileEntry> FSorted;
+    mutable bool FSortedValid = true;
 };
 
 /// Lists the files of `root` that match the mask parts from `index` on (a part may hold

@@ -20,18 +20,6 @@ namespace {
 
 constexpr qint64 kMaxPart = 100000;
 
-QString native(const QString &path)
-{
-    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-QString singleBackslashes(QString path)
-{
-    while (path.contains(QLatin1String("\\\\")))
-        path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    return path;
-}
-
 bool readBoolean(const QString &text)
 {
     if (text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -93,7 +81,7 @@ TXMLElement CompareWithServer(const TStringArray &names, const TXMLElement &desc
     request.SetAttribute(QStringLiteral("action"), QStringLiteral("compare_files"));
     const TXMLElement files = request.AppendElement(QStringLiteral("FILE"));
     for (const QString &mask : GetResourcePaths(names, description)) {
-        if (!QFileInfo(native(client)).isDir()) {
+        if (!QFileInfo(NativePath(client)).isDir()) {
             const ENError error = ENError::Create(
                 QStringLiteral("Указанный путь: ") + client + QStringLiteral(" не доступен. "), QString());
             LogRecord(error);
@@ -101,7 +89,7 @@ TXMLElement CompareWithServer(const TStringArray &names, const TXMLElement &desc
         }
         TFileList found; // one list per mask: a file of two masks is listed twice
         SearchMask(found, client, QString(), 0,
-            singleBackslashes(QString(mask).replace(QLatin1Char('/'), QLatin1Char('\\')))
+            SingleBackslashes(QString(mask).replace(QLatin1Char('/'), QLatin1Char('\\')))
                 .split(QLatin1Char('\\'), Qt::SkipEmptyParts));
         for (const TFileEntry &entry : found.Entries()) {
             const TXMLElement file = files.AppendElement(QStringLiteral("FILE"));
@@ -123,10 +111,10 @@ void DownloadFile(const QString &name, const QString &client)
     const QString local = name.compare(QLatin1String("\\SERVINTF.DLL"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("\\_SERVINTF.DLL")
         : name;
-    const QString target = singleBackslashes(client + QLatin1Char('\\') + local);
-    QDir().mkpath(QFileInfo(native(target)).absolutePath());
+    const QString target = SingleBackslashes(client + QLatin1Char('\\') + local);
+    QDir().mkpath(QFileInfo(NativePath(target)).absolutePath());
     MoveAside(target);
-    QFile file(native(target + QStringLiteral(".~new")));
+    QFile file(NativePath(target + QStringLiteral(".~new")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
     if (CurrentTransaction())
@@ -158,8 +146,8 @@ void UpdateFromServer(const TStringArray &names, const TXMLElement &description,
 {
     const QString folder = NormalizeFileName(client);
     RecoverInterruptedUpdate(folder);
-    const QList<TXMLElement> instructions =
-        GetElementsByTagName(CompareWithServer(names, description, folder), QStringLiteral("FILE"));
+    const QList<TXMLElement> instructions
+        = GetElementsByTagName(CompareWithServer(names, description, folder), QStringLiteral("FILE"));
     const TUpdateProgressScope window(ShowUpdateProgress && !instructions.isEmpty());
     if (UpdateProgressForm())
         UpdateProgressForm()->SetMaximum(static_cast<int>(instructions.size()));

@@ -8,20 +8,6 @@ namespace Zelkan {
 
 namespace {
 
-enum TTask : quint8 {
-    taskOpen = 1,
-    taskClose = 2,
-    taskExecXML = 3,
-    taskFetch = 4,
-    taskStartTransactJob = 5,
-    taskCancelTransactJob = 6,
-    taskGetTransactStatus = 7,
-    taskFetchResult = 8,
-    taskGetMetadata = 9,
-    taskCrtOpen = 10,
-    taskCheckOpenSessions = 11,
-};
-
 const char *const kNoConnection = "Не удалось установить соединение с сервером.";
 
 ENError userError(const QString &text)

@@ -27,6 +27,21 @@ ZELKAN_EXPORT int ZLibLevel(TCompressionLevel level);
 /// The level asked of the server at that setting: 0, 1, -1 (default) or 9.
 ZELKAN_EXPORT qint8 ServerLevel(TCompressionLevel level);
 
+/// Task codes of the HTTP protocol: the operation a request body asks for.
+enum THttpTask : quint8 {
+    taskOpen = 1,
+    taskClose = 2,
+    taskExecXML = 3,
+    taskFetch = 4,
+    taskStartTransactJob = 5,
+    taskCancelTransactJob = 6,
+    taskGetTransactStatus = 7,
+    taskFetchResult = 8,
+    taskGetMetadata = 9,
+    taskCrtOpen = 10,
+    taskCheckOpenSessions = 11,
+};
+
 /// The 16-bit word that starts every request body: the task code in bits 0-7; with
 /// compression 0x1000 + (level & 15) * 256 + task, without 0x0F00 + task.
 ZELKAN_EXPORT quint16 MakeTaskInfo(quint8 Task, bool WithCompression, quint8 ResponseCompressionLevel);

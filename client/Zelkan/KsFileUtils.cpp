@@ -87,6 +87,18 @@ QString NormalizeFileName(const QString &path)
     return result;
 }
 
+QString NativePath(const QString &path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString SingleBackslashes(QString path)
+{
+    while (path.contains(QLatin1String("\\\\")))
+        path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return path;
+}
+
 QString MD5Hex(const QString &text)
 {
     QByteArray utf16le;

@@ -20,6 +20,13 @@ ZELKAN_EXPORT QByteArray Base64ToBytes(const QString &text);
 /// are dropped while the path is at least two characters long.
 ZELKAN_EXPORT QString NormalizeFileName(const QString &path);
 
+/// The file system's form of a system path ("\" become "/"): the one place where a name
+/// of the system turns into a path a file is opened by.
+ZELKAN_EXPORT QString NativePath(const QString &path);
+
+/// The path with every doubled "\" made single.
+ZELKAN_EXPORT QString SingleBackslashes(QString path);
+
 /// MD5 over the text's UTF-16LE bytes as 32 upper-case hexadecimal digits.
 ZELKAN_EXPORT QString MD5Hex(const QString &text);
 

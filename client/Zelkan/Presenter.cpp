@@ -9,8 +9,8 @@ namespace {
 class TSilentProgress final : public IUpdateProgress
 {
 public:
-    void SetMaximum(int) override {}
-    void SetStatus(const QString &) override {}
+    void SetMaximum(int) override { }
+    void SetStatus(const QString &) override { }
 };
 
 class TStandardErrorPresenter final : public IPresenter

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -101,11 +101,11 @@ TEST_F(ShareUpdateTest, ProgressWindowShowsEveryCopyAndDeletion)
     write(client + "/gone.ini", "old");
     ScriptedPresenter presenter;
     ShowUpdateProgress = true;
-    UpdateFromShare({"CLIENT"}, description, client, share);
+    UpdateFromShare({ "CLIENT" }, description, client, share);
     ShowUpdateProgress = false;
     EXPECT_EQ(presenter.UpdateProgress(),
-              QStringList({"Обновление файлов программы", "Процесс обновления..", "maximum 2", "Копируется файл: a.ini",
-                           "Удаляется файл: gone.ini"}));
+        QStringList({ "Обновление файлов программы", "Процесс обновления..", "maximum 2", "Копируется файл: a.ini",
+            "Удаляется файл: gone.ini" }));
     EXPECT_EQ(UpdateProgressForm(), nullptr) << "the window goes with the update";
 }
 
@@ -323,7 +323,8 @@ TEST(InterruptedUpdate, KilledAtRandomMomentsLosesNoFile)
     const QString client = dir.filePath("client");
     write(share + "/servintf.dll", "library");
     constexpr int kFiles = 300;
-    const auto name = [](int i) { return QStringLiteral("%1f%2.dat").arg(i % 3 ? QString() : QStringLiteral("sub/")).arg(i); };
+    const auto name
+        = [](int i) { return QStringLiteral("%1f%2.dat").arg(i % 3 ? QString() : QStringLiteral("sub/")).arg(i); };
     for (int i = 0; i < kFiles; ++i) {
         write(share + "/" + name(i), QByteArray("new content ") + QByteArray::number(i) + QByteArray(i * 37, 'n'));
         write(client + "/" + name(i), QByteArray("old ") + QByteArray::number(i));
@@ -339,7 +340,7 @@ TEST(InterruptedUpdate, KilledAtRandomMomentsLosesNoFile)
     std::srand(12345);
     for (int round = 0; round < 8; ++round) {
         QProcess runner;
-        runner.start(QStringLiteral(UPDATE_RUNNER_PATH), {client, share});
+        runner.start(QStringLiteral(UPDATE_RUNNER_PATH), { client, share });
         ASSERT_TRUE(runner.waitForStarted());
         QThread::msleep(std::rand() % 80);
         runner.kill();
@@ -348,7 +349,7 @@ TEST(InterruptedUpdate, KilledAtRandomMomentsLosesNoFile)
             ASSERT_TRUE(oldOrNew(i)) << "round " << round << ": " << name(i).toStdString();
     }
     QProcess last;
-    last.start(QStringLiteral(UPDATE_RUNNER_PATH), {client, share});
+    last.start(QStringLiteral(UPDATE_RUNNER_PATH), { client, share });
     ASSERT_TRUE(last.waitForFinished(60000));
     ASSERT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
     for (int i = 0; i < kFiles; ++i)

@@ -117,6 +117,27 @@ TEST_F(ServerUpdateTest, InstructionLeavingTheClientFolderIsRefusedAndNothingSta
     EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).absolutePath() + QStringLiteral("/evil.ini")));
 }
 
+TEST_F(ServerUpdateTest, DownloadFailingHalfWayLeavesEveryFileAsItWas)
+{
+    for (const char *name : { "a.ini", "b.ini" }) {
+        QFile old(dir.filePath(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    files[QStringLiteral("a.ini")] = "new a";
+    instructions
+        = QStringLiteral("<R><FILE action=\"copy\" NAME=\"a.ini\"/><FILE action=\"copy\" NAME=\"b.ini\"/></R>");
+    fake->onExecXML = [this](const QString &text) {
+        if (text.contains(QStringLiteral("b.ini")) && text.contains(QStringLiteral("get_file")))
+            return QStringLiteral("error: <ERROR code=\"22\"><MESSAGE><![CDATA[Файл не найден]]></MESSAGE></ERROR>");
+        return answer(text);
+    };
+    EXPECT_THROW(UpdateFromServer({ "INI" }, description, client), ENError);
+    EXPECT_EQ(read(QStringLiteral("a.ini")), "old");
+    EXPECT_EQ(read(QStringLiteral("b.ini")), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "a.ini", "b.ini" })) << "no .~new or .~del left";
+}
+
 TEST_F(ServerUpdateTest, PartSizeThatDoesNotMatchItsBytesFailsTheDownload)
 {
     fake->onExecXML = [](const QString &) {

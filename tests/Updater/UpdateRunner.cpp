@@ -16,7 +16,8 @@ int main(int argc, char **argv)
                        "</ITEM></RESOURCE></RESOURCE></R>"),
         true);
     try {
-        Zelkan::UpdateFromShare({"DATA"}, description, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+        Zelkan::UpdateFromShare(
+            { "DATA" }, description, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
