@@ -98,7 +98,11 @@ TJobManager::TJobManager()
             Tick();
         } catch (const std::exception &e) {
             // The tick has no caller to hand the error to: the program's top level shows it.
-            LogRecord(e);
+            // Nothing may leave a Qt slot, so a log that cannot be written is passed over.
+            try {
+                LogRecord(e);
+            } catch (const std::exception &) {
+            }
             TMsgDlg::ShowException(e);
         }
     });

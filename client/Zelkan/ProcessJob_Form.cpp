@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace Zelkan {
 
@@ -196,11 +197,13 @@ void Tfrm_ProcessAction::showEvent(QShowEvent *event)
         QMetaObject::invokeMethod(
             this,
             [this] {
+                // An exception must not cross Qt's event loop: it is kept and raised again by
+                // DoJobModal once the window has closed.
                 try {
                     done(FProc(*this, FProcParams));
                 } catch (...) {
+                    FProcError = std::current_exception();
                     done(mrCancel);
-                    throw;
                 }
             },
             Qt::QueuedConnection);
@@ -258,16 +261,12 @@ int Tfrm_ProcessAction::DoJobModal(TProcFunc proc, const QVariantList &params, b
     FProcParams = params;
     FLocalTaskProgress = showLocalProgress;
     bar_All->setMaximum(amount);
-    int result = mrCancel;
-    try {
-        result = exec();
-    } catch (...) {
-        FProc = nullptr;
-        FProcParams.clear();
-        throw;
-    }
+    FProcError = nullptr;
+    const int result = exec();
     FProc = nullptr;
     FProcParams.clear();
+    if (FProcError)
+        std::rethrow_exception(std::exchange(FProcError, nullptr));
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -86,6 +87,7 @@ private:
     bool FAssMode;
     TProcFunc FProc;
     QVariantList FProcParams;
+    std::exception_ptr FProcError;
     bool Cancelling = false;
     TXMLElement FResult;
     QString FWarnings;

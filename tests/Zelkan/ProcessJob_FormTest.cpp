@@ -199,6 +199,17 @@ TEST(ProcessJobForm, LocalProcedureReportsProgressAndItsResultClosesTheWindow)
     EXPECT_EQ(seen, 3);
 }
 
+TEST(ProcessJobForm, LocalProcedureThatRaisesClosesTheWindowAndPassesTheErrorOn)
+{
+    Tfrm_ProcessAction form(nullptr, false, false, false);
+    EXPECT_THROW(form.DoJobModal([](Tfrm_ProcessAction &,
+                                     const QVariantList &) -> int { throw EInOutError(QStringLiteral("disk full")); },
+                     {}, false, 1),
+        EInOutError);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), mrCancel);
+}
+
 TEST(ProgForm, EveryStatusAdvancesTheBarByOneStep)
 {
     TProgForm form(QStringLiteral("Обновление файлов программы"), QStringLiteral("Процесс обновления.."));
