@@ -1,8 +1,7 @@
 #include "JobManager.h"
 
 #include "Clock.h"
-#include "FakeServIntf.h"
-#include "ManualClock.h"
+#include "JobTest.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +10,7 @@ using namespace Zelkan;
 
 namespace {
 
-class JobManagerTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SetClock(clock);
-        fake = FakeServIntf::Install();
-    }
-    void TearDown() override
-    {
-        FreeJobManager();
-        SetServIntf(nullptr, false);
-        SetClock(nullptr);
-    }
-
-    // Moves the clock and runs one tick.
-    void tickAfter(qint64 ms)
-    {
-        clock->Advance(ms);
-        TheJobManager().Tick();
-    }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<FakeServIntf> fake;
-};
+using JobManagerTest = JobTest;
 
 TEST_F(JobManagerTest, StatusIsFirstAskedAfterTwoSecondsThenOnAGrowingSchedule)
 {

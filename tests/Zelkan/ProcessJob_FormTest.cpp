@@ -1,8 +1,7 @@
 #include "ProcessJob_Form.h"
 #include "ProgForm.h"
 
-#include "FakeServIntf.h"
-#include "ManualClock.h"
+#include "JobTest.h"
 #include "QtPrinters.h"
 #include "ScriptedPresenter.h"
 
@@ -62,30 +61,16 @@ TEST(WrapCaption, BreaksAtBlanksAndInsideAWordTooLongForALine)
         WrapCaption(QStringLiteral("Первая\r\n\r\n  Вторая"), 10000, metrics), QStringLiteral("Первая\r\nВторая"));
 }
 
-class ProcessJobFormTest : public testing::Test
+// A job 5 to follow.
+class ProcessJobFormTest : public JobTest
 {
 protected:
     void SetUp() override
     {
-        SetClock(clock);
-        fake = FakeServIntf::Install();
+        JobTest::SetUp();
         TheJobManager().AddJob(
             5, TJobFinishedEvent([](const QString &, std::unique_ptr<Exception> &error) { error.reset(); }));
     }
-    void TearDown() override
-    {
-        FreeJobManager();
-        SetServIntf(nullptr, false);
-        SetClock(nullptr);
-    }
-    void tickAfter(qint64 ms)
-    {
-        clock->Advance(ms);
-        TheJobManager().Tick();
-    }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<FakeServIntf> fake;
 };
 
 TEST_F(ProcessJobFormTest, ShowsTheJobsProgressAndItsEnd)
