@@ -1,0 +1,113 @@
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct ToolRun
+{
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+// ulmar against the bundled server with the demo data, started once for the suite.
+class UlmarTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new QProcess;
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(QStringLiteral(APPSERVER_PATH), { QStringLiteral("--data"), QStringLiteral(DEMO_DATA_DIR) });
+        ASSERT_TRUE(server->waitForReadyRead(10000));
+        const QString line = QString::fromLatin1(server->readLine()).trimmed();
+        folder = new QTemporaryDir;
+        QFile ini(folder->filePath(QStringLiteral("Ulmar2Clnt.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=http://%1/\n")
+                      .arg(line.mid(line.indexOf(QLatin1Char(' ')) + 1))
+                      .toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        server->terminate();
+        server->waitForFinished(5000);
+        delete server;
+        delete folder;
+    }
+
+    static ToolRun ulmar(const QStringList &args, const QByteArray &password = QByteArray())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ULMAR_PASSWORD"));
+        if (!password.isEmpty())
+            environment.insert(QStringLiteral("ULMAR_PASSWORD"), QString::fromUtf8(password));
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(ULMAR_PATH),
+            QStringList { QStringLiteral("--ini"), folder->filePath(QStringLiteral("Ulmar2Clnt.ini")) } + args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError()) };
+    }
+
+    static QJsonObject json(const ToolRun &run) { return QJsonDocument::fromJson(run.Out.toUtf8()).object(); }
+
+    static inline QProcess *server = nullptr;
+    static inline QTemporaryDir *folder = nullptr;
+};
+
+TEST_F(UlmarTest, ReadsYearsAndTheBudgetTreeAsJson)
+{
+    const ToolRun years = ulmar({ "--json", "years" });
+    ASSERT_EQ(years.Code, 0) << years.Err.toStdString();
+    EXPECT_EQ(json(years).value("years").toArray(), QJsonArray({ 2024, 2025, 2026 }));
+    const ToolRun budgets = ulmar({ "--json", "budgets", "--year", "2026" });
+    ASSERT_EQ(budgets.Code, 0);
+    const QJsonArray list = json(budgets).value("budgets").toArray();
+    EXPECT_EQ(list.size(), 9);
+    EXPECT_EQ(list.at(1).toObject().value("parent_id").toInt(), 1);
+    EXPECT_TRUE(ulmar({ "ping" }).Out.contains(QStringLiteral("Сервер доступен")));
+}
+
+TEST_F(UlmarTest, ExitCodesTellSuccessServerErrorUsageAndCancel)
+{
+    const ToolRun failed = ulmar({ "exec", "<DEMO action=\"error_with_details\"/>" });
+    EXPECT_EQ(failed.Code, 1);
+    EXPECT_TRUE(failed.Err.contains(QStringLiteral("превышен лимит")));
+    EXPECT_TRUE(failed.Err.contains(QStringLiteral("код ошибки: 31")));
+
+    EXPECT_EQ(ulmar({ "frobnicate" }).Code, 2);
+    EXPECT_EQ(ulmar({ "login" }).Code, 2) << "login needs --user";
+    EXPECT_EQ(ulmar({ "--user", "plan", "login" }).Code, 2) << "no password and no terminal";
+
+    const ToolRun wrong = ulmar({ "--user", "plan", "login" }, "wrong");
+    EXPECT_EQ(wrong.Code, 1);
+    EXPECT_TRUE(wrong.Err.contains(QStringLiteral("Неверное имя пользователя или пароль")));
+
+    const ToolRun first = ulmar({ "--user", "buh", "--json", "login" }, "buh2026");
+    ASSERT_EQ(first.Code, 0) << first.Err.toStdString();
+    EXPECT_GT(json(first).value("session").toInt(), 0);
+    EXPECT_EQ(ulmar({ "--user", "buh", "--no", "login" }, "buh2026").Code, 3) << "declining to replace the session";
+    EXPECT_EQ(ulmar({ "--user", "buh", "--yes", "login" }, "buh2026").Code, 0);
+}
+
+TEST_F(UlmarTest, PasswordComesFromAFileAndNeverFromTheCommandLine)
+{
+    QFile file(folder->filePath(QStringLiteral("password")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plan2026\n");
+    file.close();
+    EXPECT_EQ(ulmar({ "--user", "plan", "--yes", "--password-file", file.fileName(), "login" }).Code, 0);
+    EXPECT_EQ(ulmar({ "--user", "plan", "--password", "plan2026", "login" }).Code, 2) << "no --password option";
+}
+
+} // namespace

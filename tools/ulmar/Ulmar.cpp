@@ -1,0 +1,240 @@
+#include "Ulmar.h"
+
+#include "NStringUtils.h"
+#include "ServIntf.h"
+#include "TerminalPresenter.h"
+#include "Utils.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+using namespace Zelkan;
+
+namespace {
+
+struct UsageError
+{
+    QString Message;
+};
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+}
+
+void printJson(const QJsonObject &object)
+{
+    std::fprintf(stdout, "%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+}
+
+// The password from a file, the environment or the terminal without echo; never from the
+// command line, where other users of the machine could read it.
+QString password(const QCommandLineParser &parser)
+{
+    if (parser.isSet(QStringLiteral("password-file"))) {
+        QFile file(parser.value(QStringLiteral("password-file")));
+        if (!file.open(QIODevice::ReadOnly))
+            throw UsageError { QStringLiteral("Не удалось прочитать файл пароля %1").arg(file.fileName()) };
+        return QString::fromUtf8(file.readLine()).trimmed();
+    }
+    if (qEnvironmentVariableIsSet("ULMAR_PASSWORD"))
+        return qEnvironmentVariable("ULMAR_PASSWORD");
+    if (!isatty(STDIN_FILENO))
+        throw UsageError { QStringLiteral("Пароль не задан: --password-file, ULMAR_PASSWORD или ввод с терминала") };
+    std::fprintf(stderr, "Пароль: ");
+    termios saved {};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios silent = saved;
+    silent.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+TDateTime workDate(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("date")))
+        return std::trunc(Now());
+    try {
+        return NStringToDateTime(parser.value(QStringLiteral("date")));
+    } catch (const Exception &) {
+        throw UsageError {
+            QStringLiteral("--date ожидает дату ГГГГ-ММ-ДД: %1").arg(parser.value(QStringLiteral("date")))
+        };
+    }
+}
+
+void connectServer(const QCommandLineParser &parser)
+{
+    // A --ini name is taken from the current folder; the default lies beside the program.
+    IniFileName = parser.isSet(QStringLiteral("ini"))
+        ? QFileInfo(parser.value(QStringLiteral("ini"))).absoluteFilePath()
+        : QCoreApplication::applicationDirPath() + QStringLiteral("/Ulmar2Clnt.ini");
+    Init();
+    if (parser.isSet(QStringLiteral("user")))
+        InitializeServer(parser.value(QStringLiteral("user")), password(parser),
+            parser.value(QStringLiteral("budget")).toLongLong(), workDate(parser));
+    else
+        InitializeNoBodyServer();
+}
+
+QString taskText(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1Char('@')))
+        return argument;
+    QFile file(argument.mid(1));
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError { QStringLiteral("Не удалось прочитать файл задания %1").arg(file.fileName()) };
+    return QString::fromUtf8(file.readAll());
+}
+
+int run(const QCommandLineParser &parser, const QStringList &positional)
+{
+    const QString command = positional.value(0);
+    const bool json = parser.isSet(QStringLiteral("json"));
+    if (command == QLatin1String("ping")) {
+        connectServer(parser);
+        QElapsedTimer timer;
+        timer.start();
+        ExecXML(QStringLiteral("<HEART_BEAT action=\"touch\"/>"));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        json ? printJson({ { "ok", true }, { "round_trip_ms", ms } })
+             : out(QStringLiteral("Сервер доступен, время ответа %1 мс").arg(ms, 0, 'f', 1));
+    } else if (command == QLatin1String("login")) {
+        if (!parser.isSet(QStringLiteral("user")))
+            throw UsageError { QStringLiteral("login требует --user") };
+        connectServer(parser);
+        const qint32 session = GetServIntf()->GetSessionID();
+        json ? printJson({ { "user", parser.value(QStringLiteral("user")) }, { "session", session } })
+             : out(
+                 QStringLiteral("Вход выполнен: %1, сессия %2").arg(parser.value(QStringLiteral("user"))).arg(session));
+    } else if (command == QLatin1String("years")) {
+        connectServer(parser);
+        const TXMLDocument answer = ParseResult(ExecXML(QStringLiteral("<PUBLIC action=\"get_finyears\"/>")));
+        QJsonArray years;
+        for (const TXMLElement &year : GetElementsByTagName(answer.DocumentElement(), QStringLiteral("FINYEAR")))
+            years.append(year.Attribute(QStringLiteral("YEAR")).toInt());
+        if (json)
+            printJson({ { "years", years } });
+        else
+            for (const QJsonValue &year : std::as_const(years))
+                out(QString::number(year.toInt()));
+    } else if (command == QLatin1String("budgets")) {
+        connectServer(parser);
+        const QString year = parser.isSet(QStringLiteral("year")) ? parser.value(QStringLiteral("year"))
+                                                                  : QString::number(DecodeDateTime(Now()).Year);
+        const TXMLElement task = NewElement(QStringLiteral("PUBLIC"));
+        task.SetAttribute(QStringLiteral("action"), QStringLiteral("budgetlist"));
+        task.SetAttribute(QStringLiteral("FINYEAR"), year);
+        const QList<TXMLElement> budgets
+            = GetElementsByTagName(ParseResult(ExecXML(task.XML())).DocumentElement(), QStringLiteral("BUDGET"));
+        QJsonArray list;
+        QHash<QString, int> depth;
+        for (const TXMLElement &budget : budgets) {
+            const QString parent = budget.Attribute(QStringLiteral("PARENT_ID"));
+            const int level = parent.isEmpty() ? 0 : depth.value(parent) + 1;
+            depth.insert(budget.Attribute(QStringLiteral("ID")), level);
+            list.append(QJsonObject { { "id", budget.Attribute(QStringLiteral("ID")).toLongLong() },
+                { "parent_id", parent.isEmpty() ? QJsonValue() : QJsonValue(parent.toLongLong()) },
+                { "caption", budget.Attribute(QStringLiteral("CAPTION")) },
+                { "date", budget.Attribute(QStringLiteral("CURDATE")) } });
+            if (!json)
+                out(QString(level * 2, QLatin1Char(' ')) + budget.Attribute(QStringLiteral("CAPTION"))
+                    + QStringLiteral("  [") + budget.Attribute(QStringLiteral("ID")) + QLatin1Char(']'));
+        }
+        if (json)
+            printJson({ { "year", year.toInt() }, { "budgets", list } });
+    } else if (command == QLatin1String("exec")) {
+        if (positional.size() != 2)
+            throw UsageError { QStringLiteral("exec ожидает задание или @ФАЙЛ") };
+        connectServer(parser);
+        const QString result = ExecXML(taskText(positional.at(1)));
+        json ? printJson({ { "result", result } }) : out(result);
+    } else if (command == QLatin1String("version")) {
+        connectServer(parser);
+        const QString version = QStringLiteral(CLIENT_VERSION);
+        const TXMLElement answer = ParseResult(ExecXML(QStringLiteral("<CLIENTUPDATE action='check_client_version' "
+                                                                      "client_version='%1' />")
+                                                           .arg(version)))
+                                       .DocumentElement();
+        const bool valid = answer.Attribute(QStringLiteral("valid_version")) != QLatin1String("0");
+        const bool ignorable = answer.Attribute(QStringLiteral("ignore_validate")) == QLatin1String("1");
+        json ? printJson({ { "client_version", version }, { "valid", valid }, { "ignore_validate", ignorable } })
+             : out(QStringLiteral("Версия клиента %1: %2")
+                       .arg(version, valid ? QStringLiteral("допустима") : QStringLiteral("недопустима")));
+    } else {
+        throw UsageError { command.isEmpty() ? QStringLiteral("Не указана команда")
+                                             : QStringLiteral("Неизвестная команда: %1").arg(command) };
+    }
+    return UlmarOk;
+}
+
+} // namespace
+
+int RunUlmar(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Командный клиент: ping, login, years, budgets, exec, version"));
+    parser.addOptions({
+        { QStringLiteral("ini"), QStringLiteral("Файл настроек клиента."), QStringLiteral("FILE") },
+        { QStringLiteral("user"), QStringLiteral("Имя пользователя."), QStringLiteral("USER") },
+        { QStringLiteral("password-file"), QStringLiteral("Файл с паролем."), QStringLiteral("FILE") },
+        { QStringLiteral("budget"), QStringLiteral("Бюджет."), QStringLiteral("ID"), QStringLiteral("0") },
+        { QStringLiteral("date"), QStringLiteral("Рабочая дата ГГГГ-ММ-ДД."), QStringLiteral("DATE") },
+        { QStringLiteral("year"), QStringLiteral("Финансовый год."), QStringLiteral("YEAR") },
+        { QStringLiteral("yes"), QStringLiteral("Отвечать «Да» на вопросы.") },
+        { QStringLiteral("no"), QStringLiteral("Отвечать «Нет» на вопросы.") },
+        { QStringLiteral("json"), QStringLiteral("Вывод в JSON.") },
+    });
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("ping | login | years | budgets | exec | version"));
+    VarsInit(ShellIdentity);
+    try {
+        if (!parser.parse(QStringList { QStringLiteral("ulmar") } + args))
+            throw UsageError { parser.errorText() };
+        if (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no")))
+            throw UsageError { QStringLiteral("--yes и --no вместе не задаются") };
+        std::optional<bool> answer;
+        if (parser.isSet(QStringLiteral("yes")) || parser.isSet(QStringLiteral("no")))
+            answer = parser.isSet(QStringLiteral("yes"));
+        SetPresenter(std::make_shared<TTerminalPresenter>(answer));
+        const int code = run(parser, parser.positionalArguments());
+        FinalizeServer();
+        return code;
+    } catch (const UsageError &e) {
+        std::fprintf(
+            stderr, "ulmar: %s\n%s", e.Message.toLocal8Bit().constData(), parser.helpText().toLocal8Bit().constData());
+        return UlmarUsage;
+    } catch (const EAbort &) {
+        std::fprintf(stderr, "ulmar: отменено\n");
+        return UlmarCancelled;
+    } catch (const std::exception &e) {
+        try {
+            LogRecord(e);
+        } catch (const std::exception &) {
+        }
+        const auto *error = dynamic_cast<const ENError *>(&e);
+        std::fprintf(stderr, "ulmar: %s\n", GetErrorMsg(e).toLocal8Bit().constData());
+        if (error && !error->AlterMsg().isEmpty())
+            std::fprintf(stderr, "%s\n", error->AlterMsg().toLocal8Bit().constData());
+        if (error)
+            std::fprintf(stderr, "код ошибки: %d\n", error->Code());
+        return UlmarFailed;
+    }
+}
