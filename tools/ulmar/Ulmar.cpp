@@ -1,6 +1,9 @@
 #include "Ulmar.h"
 
+#include "JobManager.h"
+#include "JobResultHandler.h"
 #include "NStringUtils.h"
+#include "ProcessJob_Form.h"
 #include "ServIntf.h"
 #include "TerminalPresenter.h"
 #include "Utils.h"
@@ -14,6 +17,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDir>
+#include <QTimer>
+
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,6 +111,170 @@ QString taskText(const QString &argument)
     return QString::fromUtf8(file.readAll());
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+QString bar(int position, int maximum, int width)
+{
+    const int filled = maximum > 0 ? qBound(0, position * width / maximum, width) : 0;
+    return QStringLiteral("[") + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'))
+        + QStringLiteral("]");
+}
+
+QString clock(TDateTime duration)
+{
+    const TDateTimeParts p = DecodeDateTime(duration);
+    return QStringLiteral("%1:%2:%3")
+        .arg(p.Hour, 2, 10, QLatin1Char('0'))
+        .arg(p.Minute, 2, 10, QLatin1Char('0'))
+        .arg(p.Second, 2, 10, QLatin1Char('0'));
+}
+
+// One line of job progress: both bars with counts, elapsed and remaining time.
+void showProgress(const TJobInfo &job)
+{
+    const TTransactStatus &s = job.Status();
+    const TDateTime now = Now();
+    const auto estimate = EstimateRemainingTime(s.AllPosition, s.AllMax, job.CreateTime(), now);
+    const QString line
+        = QStringLiteral("\r%1 %2/%3 %4 %5/%6  %7 / ~%8  %9")
+              .arg(bar(s.AllPosition, s.AllMax, 20))
+              .arg(s.AllPosition)
+              .arg(s.AllMax)
+              .arg(bar(s.LocalPosition, s.LocalMax, 10))
+              .arg(s.LocalPosition)
+              .arg(s.LocalMax)
+              .arg(clock(now - job.CreateTime()), estimate ? clock(estimate->Remaining) : QStringLiteral("--:--:--"),
+                  s.LocalCaption.left(40));
+    std::fprintf(stderr, "%s\033[K", line.toLocal8Bit().constData());
+}
+
+void saveFiles(IExecXMLResult &result, const QString &folder)
+{
+    QStringList names;
+    QStringList idents;
+    result.getFiles(QString(), 0, names, idents);
+    QDir().mkpath(folder);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString target = QDir(folder).filePath(QFileInfo(idents.at(i)).fileName());
+        QFile::remove(target);
+        if (!QFile::copy(names.at(i), target))
+            throw EInOutError(QStringLiteral("Не удалось сохранить файл %1").arg(target));
+        std::fprintf(stderr, "Сохранён файл %s\n", target.toLocal8Bit().constData());
+    }
+}
+
+// Runs a task as a server job, with progress on the terminal; Ctrl+C asks the server to
+// cancel it.
+int runJob(const QCommandLineParser &parser, const QString &text)
+{
+    const TXMLElement task = LoadFromXML(text, false);
+    if (!task)
+        throw UsageError { QStringLiteral("Задание не является XML: %1").arg(text) };
+    bool done = false;
+    QString resultText;
+    std::unique_ptr<Exception> failure;
+    const qint32 job = TJobResultHandler::RunXMLJobEx(
+        task, nullptr, false, true, [&](IExecXMLResult &result, std::unique_ptr<Exception> &error) {
+            done = true;
+            failure = std::move(error);
+            if (failure)
+                return;
+            resultText = result.getResultText();
+            if (parser.isSet(QStringLiteral("save-files")))
+                saveFiles(result, parser.value(QStringLiteral("save-files")));
+        });
+    bool cancelRequested = false;
+    if (!done && job >= 0) {
+        const int subscription = TheJobManager().AddEvent([job](TJobEventCode code, TJobInfo *) {
+            if (code == evJobsRefreshed)
+                if (const TJobInfo *info = TheJobManager().GetJobByJobID(job))
+                    showProgress(*info);
+        });
+        std::signal(SIGINT, [](int) { interrupted = 1; });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (interrupted && !cancelRequested) {
+                cancelRequested = true;
+                std::fprintf(stderr, "\nОтмена задания запрошена\n");
+                TheJobManager().CancelJob(job);
+            }
+        });
+        watch.start(100);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::signal(SIGINT, SIG_DFL);
+        TheJobManager().DeleteEvent(subscription);
+        std::fprintf(stderr, "\n");
+    }
+    if (failure) {
+        if (cancelRequested)
+            throw EAbort();
+        failure->Raise();
+    }
+    parser.isSet(QStringLiteral("json")) ? printJson({ { "job", job }, { "result", resultText } }) : out(resultText);
+    return UlmarOk;
+}
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Reads a data-set provider to its end, page by page after the last ID.
+int fetch(const QCommandLineParser &parser, const QString &provider)
+{
+    const QString format = parser.value(QStringLiteral("format"));
+    if (format != QLatin1String("csv") && format != QLatin1String("json"))
+        throw UsageError { QStringLiteral("--format ожидает csv или json") };
+    TFetchRequest request;
+    request.fields = parser.value(QStringLiteral("fields")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool addedId
+        = !request.fields.isEmpty() && !request.fields.contains(QStringLiteral("ID"), Qt::CaseInsensitive);
+    if (addedId)
+        request.fields.prepend(QStringLiteral("ID")); // pages run after the last ID
+    request.maxRows = parser.value(QStringLiteral("max-rows")).toInt();
+    if (request.maxRows <= 0)
+        throw UsageError { QStringLiteral("--max-rows ожидает положительное число") };
+    QJsonArray rows;
+    bool headerDone = false;
+    for (;;) {
+        const TFetchResult page = GetServIntf()->Fetch(provider, request);
+        const qsizetype idColumn = page.header.indexOf(QStringLiteral("ID"));
+        if (idColumn < 0)
+            throw UsageError { QStringLiteral("Источник %1 не отдаёт поле ID").arg(provider) };
+        const qsizetype first = addedId ? 1 : 0;
+        if (format == QLatin1String("csv") && !headerDone) {
+            QStringList header = page.header.mid(first);
+            for (QString &name : header)
+                name = csvField(name);
+            out(header.join(QLatin1Char(',')));
+            headerDone = true;
+        }
+        const qsizetype count = page.data.isEmpty() ? 0 : page.data.first().size();
+        for (qsizetype r = 0; r < count; ++r) {
+            QStringList values;
+            QJsonObject object;
+            for (qsizetype k = first; k < page.header.size(); ++k) {
+                values << csvField(page.data.at(k).at(r));
+                object.insert(page.header.at(k), page.data.at(k).at(r));
+            }
+            if (format == QLatin1String("csv"))
+                out(values.join(QLatin1Char(',')));
+            else
+                rows.append(object);
+        }
+        if (page.finished || count == 0)
+            break;
+        request.indexFieldNames = { QStringLiteral("ID") };
+        request.indexFieldValues = { page.data.at(idColumn).last() };
+    }
+    if (format == QLatin1String("json"))
+        printJson({ { "provider", provider }, { "rows", rows } });
+    return UlmarOk;
+}
+
 int run(const QCommandLineParser &parser, const QStringList &positional)
 {
     const QString command = positional.value(0);
@@ -166,6 +337,16 @@ int run(const QCommandLineParser &parser, const QStringList &positional)
         connectServer(parser);
         const QString result = ExecXML(taskText(positional.at(1)));
         json ? printJson({ { "result", result } }) : out(result);
+    } else if (command == QLatin1String("job")) {
+        if (positional.size() != 2)
+            throw UsageError { QStringLiteral("job ожидает задание или @ФАЙЛ") };
+        connectServer(parser);
+        return runJob(parser, taskText(positional.at(1)));
+    } else if (command == QLatin1String("fetch")) {
+        if (positional.size() != 2)
+            throw UsageError { QStringLiteral("fetch ожидает имя источника данных") };
+        connectServer(parser);
+        return fetch(parser, positional.at(1));
     } else if (command == QLatin1String("version")) {
         connectServer(parser);
         const QString version = QStringLiteral(CLIENT_VERSION);
@@ -190,7 +371,8 @@ int run(const QCommandLineParser &parser, const QStringList &positional)
 int RunUlmar(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Командный клиент: ping, login, years, budgets, exec, version"));
+    parser.setApplicationDescription(
+        QStringLiteral("Командный клиент: ping, login, years, budgets, exec, job, fetch, version"));
     parser.addOptions({
         { QStringLiteral("ini"), QStringLiteral("Файл настроек клиента."), QStringLiteral("FILE") },
         { QStringLiteral("user"), QStringLiteral("Имя пользователя."), QStringLiteral("USER") },
@@ -201,9 +383,15 @@ int RunUlmar(const QStringList &args)
         { QStringLiteral("yes"), QStringLiteral("Отвечать «Да» на вопросы.") },
         { QStringLiteral("no"), QStringLiteral("Отвечать «Нет» на вопросы.") },
         { QStringLiteral("json"), QStringLiteral("Вывод в JSON.") },
+        { QStringLiteral("save-files"), QStringLiteral("Папка для файлов результата (job)."), QStringLiteral("DIR") },
+        { QStringLiteral("fields"), QStringLiteral("Поля через запятую (fetch)."), QStringLiteral("A,B") },
+        { QStringLiteral("max-rows"), QStringLiteral("Строк на страницу (fetch)."), QStringLiteral("N"),
+            QStringLiteral("1000") },
+        { QStringLiteral("format"), QStringLiteral("csv или json (fetch)."), QStringLiteral("FORMAT"),
+            QStringLiteral("csv") },
     });
     parser.addPositionalArgument(
-        QStringLiteral("command"), QStringLiteral("ping | login | years | budgets | exec | version"));
+        QStringLiteral("command"), QStringLiteral("ping | login | years | budgets | exec | job | fetch | version"));
     VarsInit(ShellIdentity);
     try {
         if (!parser.parse(QStringList { QStringLiteral("ulmar") } + args))
@@ -215,6 +403,7 @@ int RunUlmar(const QStringList &args)
             answer = parser.isSet(QStringLiteral("yes"));
         SetPresenter(std::make_shared<TTerminalPresenter>(answer));
         const int code = run(parser, parser.positionalArguments());
+        FreeJobManager();
         FinalizeServer();
         return code;
     } catch (const UsageError &e) {

@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -108,6 +111,49 @@ TEST_F(UlmarTest, PasswordComesFromAFileAndNeverFromTheCommandLine)
     file.close();
     EXPECT_EQ(ulmar({ "--user", "plan", "--yes", "--password-file", file.fileName(), "login" }).Code, 0);
     EXPECT_EQ(ulmar({ "--user", "plan", "--password", "plan2026", "login" }).Code, 2) << "no --password option";
+}
+
+TEST_F(UlmarTest, JobRunsToItsEndAndSavesTheFilesOfItsResult)
+{
+    const QString saved = folder->filePath(QStringLiteral("saved"));
+    const ToolRun run = ulmar({ "--save-files", saved, "job", "<REPORT action=\"export\"/>" });
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.trimmed(), QStringLiteral("<REPORT><EXPORTED ROWS=\"2\"/></REPORT>"));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Шаг 4 из 4"))) << "progress on the terminal";
+    QFile file(saved + QStringLiteral("/execution.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("\xCA\xEE\xE4;")) << "the bytes the server sent (Windows-1251)";
+}
+
+TEST_F(UlmarTest, InterruptedJobIsCancelledOnTheServer)
+{
+    QProcess process;
+    process.start(QStringLiteral(ULMAR_PATH),
+        { QStringLiteral("--ini"), folder->filePath(QStringLiteral("Ulmar2Clnt.ini")), QStringLiteral("job"),
+            QStringLiteral("<REPORT action=\"build\"/>") });
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::msleep(700);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(process.readAllStandardError()).contains(QStringLiteral("Отмена задания запрошена")));
+}
+
+TEST_F(UlmarTest, FetchPagesThroughAProviderAsCsvOrJson)
+{
+    const ToolRun csv = ulmar({ "fetch", "KBK", "--fields", "CODE,SECTION", "--max-rows", "700" });
+    ASSERT_EQ(csv.Code, 0) << csv.Err.toStdString();
+    const QStringList lines = csv.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.first(), QStringLiteral("CODE,SECTION"));
+    EXPECT_EQ(lines.size(), 1 + 2500) << "every row once over four pages";
+    const ToolRun json = ulmar({ "fetch", "MENUITEM", "--fields", "ID,CAPTION", "--format", "json" });
+    ASSERT_EQ(json.Code, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8()).object().value("rows").toArray();
+    EXPECT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows.first().toObject().value("CAPTION").toString(), QStringLiteral("Документы"));
+    EXPECT_EQ(ulmar({ "fetch", "KBK", "--format", "xml" }).Code, 2);
+    EXPECT_EQ(ulmar({ "fetch", "users" }).Code, 1) << "only the providers are served";
 }
 
 } // namespace
