@@ -1,11 +1,15 @@
 #include "Ulmar.h"
 
+#include "ClientUpdateUtils.h"
 #include "JobManager.h"
 #include "JobResultHandler.h"
+#include "KsFileUtils.h"
 #include "NStringUtils.h"
 #include "ProcessJob_Form.h"
 #include "ServIntf.h"
+#include "ServerUpdate.h"
 #include "TerminalPresenter.h"
+#include "Updater_Params.h"
 #include "Utils.h"
 
 #include <QCommandLineParser>
@@ -275,6 +279,50 @@ int fetch(const QCommandLineParser &parser, const QString &provider)
     return UlmarOk;
 }
 
+// Checks or applies an update of a folder of client files by the effective update kind,
+// or from the shared folder given with --share.
+int update(const QCommandLineParser &parser, const QString &mode)
+{
+    if (mode != QLatin1String("check") && mode != QLatin1String("apply"))
+        throw UsageError { QStringLiteral("update ожидает check или apply") };
+    InitUpdater();
+    LoadResourceDescription();
+    TUpdaterParams &params = *UpdaterParams();
+    TStringArray names = params.GetClientResource();
+    if (ArrayFind(names, QStringLiteral("UPDATER")) < 0)
+        names << QStringLiteral("UPDATER");
+    const TXMLElement description = params.GetResDescElement();
+    const QString folder = NormalizeFileName(parser.isSet(QStringLiteral("folder"))
+            ? QFileInfo(parser.value(QStringLiteral("folder"))).absoluteFilePath()
+            : QCoreApplication::applicationDirPath());
+    QString share = parser.value(QStringLiteral("share"));
+    const int kind = params.UpdateKind();
+    if (share.isEmpty() && kind == ukSharedFolder)
+        share = params.Path();
+    if (share.isEmpty() && kind == ukExtendedList)
+        share = FirstAccessiblePath(params.ExPathes(), false);
+    if (share.isEmpty() && (kind == ukNone || (kind == ukServerDefault && !params.isTakedServer()))) {
+        out(QStringLiteral("Обновление на этом рабочем месте отключено"));
+        return UlmarOk;
+    }
+    const QString source = share.isEmpty() ? QStringLiteral("сервер приложений") : share;
+    if (mode == QLatin1String("check")) {
+        const bool changes = share.isEmpty() ? ServerHasChanges(names, description, folder)
+                                             : ShareHasChanges(names, description, folder, share);
+        parser.isSet(QStringLiteral("json"))
+            ? printJson({ { "changes", changes }, { "source", source } })
+            : out(changes ? QStringLiteral("Есть обновления (%1)").arg(source) : QStringLiteral("Обновлений нет"));
+        return UlmarOk;
+    }
+    ShowUpdateProgress = true;
+    if (share.isEmpty())
+        UpdateFromServer(names, description, folder);
+    else
+        UpdateFromShare(names, description, folder, share);
+    out(QStringLiteral("Файлы клиента обновлены (%1)").arg(source));
+    return UlmarOk;
+}
+
 int run(const QCommandLineParser &parser, const QStringList &positional)
 {
     const QString command = positional.value(0);
@@ -347,6 +395,11 @@ int run(const QCommandLineParser &parser, const QStringList &positional)
             throw UsageError { QStringLiteral("fetch ожидает имя источника данных") };
         connectServer(parser);
         return fetch(parser, positional.at(1));
+    } else if (command == QLatin1String("update")) {
+        if (positional.size() != 2)
+            throw UsageError { QStringLiteral("update ожидает check или apply") };
+        connectServer(parser);
+        return update(parser, positional.at(1));
     } else if (command == QLatin1String("version")) {
         connectServer(parser);
         const QString version = QStringLiteral(CLIENT_VERSION);
@@ -372,7 +425,7 @@ int RunUlmar(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Командный клиент: ping, login, years, budgets, exec, job, fetch, version"));
+        QStringLiteral("Командный клиент: ping, login, years, budgets, exec, job, fetch, update, version"));
     parser.addOptions({
         { QStringLiteral("ini"), QStringLiteral("Файл настроек клиента."), QStringLiteral("FILE") },
         { QStringLiteral("user"), QStringLiteral("Имя пользователя."), QStringLiteral("USER") },
@@ -389,9 +442,12 @@ int RunUlmar(const QStringList &args)
             QStringLiteral("1000") },
         { QStringLiteral("format"), QStringLiteral("csv или json (fetch)."), QStringLiteral("FORMAT"),
             QStringLiteral("csv") },
+        { QStringLiteral("share"), QStringLiteral("Общая папка обновления (update)."), QStringLiteral("DIR") },
+        { QStringLiteral("folder"), QStringLiteral("Папка файлов клиента (update); по умолчанию папка программы."),
+            QStringLiteral("DIR") },
     });
-    parser.addPositionalArgument(
-        QStringLiteral("command"), QStringLiteral("ping | login | years | budgets | exec | job | fetch | version"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+        QStringLiteral("ping | login | years | budgets | exec | job | fetch | update | version"));
     VarsInit(ShellIdentity);
     try {
         if (!parser.parse(QStringList { QStringLiteral("ulmar") } + args))

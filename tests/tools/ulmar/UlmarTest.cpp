@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +155,33 @@ TEST_F(UlmarTest, FetchPagesThroughAProviderAsCsvOrJson)
     EXPECT_EQ(rows.first().toObject().value("CAPTION").toString(), QStringLiteral("Документы"));
     EXPECT_EQ(ulmar({ "fetch", "KBK", "--format", "xml" }).Code, 2);
     EXPECT_EQ(ulmar({ "fetch", "users" }).Code, 1) << "only the providers are served";
+}
+
+TEST_F(UlmarTest, UpdateChecksAndAppliesFromTheServerOrAShare)
+{
+    const QString client = folder->filePath(QStringLiteral("client"));
+    QDir().mkpath(client);
+    const ToolRun before = ulmar({ "--json", "update", "check", "--folder", client });
+    ASSERT_EQ(before.Code, 0) << before.Err.toStdString();
+    EXPECT_TRUE(json(before).value("changes").toBool());
+    const ToolRun apply = ulmar({ "update", "apply", "--folder", client });
+    ASSERT_EQ(apply.Code, 0) << apply.Err.toStdString();
+    EXPECT_TRUE(apply.Err.contains(QStringLiteral("Копируется файл: KILLCACHE.BAT"))) << "progress on the terminal";
+    EXPECT_TRUE(QFile::exists(client + QStringLiteral("/KILLCACHE.BAT")));
+    EXPECT_FALSE(json(ulmar({ "--json", "update", "check", "--folder", client })).value("changes").toBool());
+
+    const QString share = folder->filePath(QStringLiteral("share"));
+    QDir().mkpath(share);
+    QFile library(share + QStringLiteral("/servintf.dll"));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.close();
+    const ToolRun fromShare = ulmar({ "update", "apply", "--folder", client, "--share", share });
+    ASSERT_EQ(fromShare.Code, 0) << fromShare.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(client + QStringLiteral("/KILLCACHE.BAT"))) << "the share does not hold it";
+    EXPECT_EQ(ulmar({ "update", "sideways" }).Code, 2);
+    const ToolRun missing = ulmar({ "update", "check", "--folder", client, "--share", folder->filePath("nowhere") });
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("не доступен")));
 }
 
 } // namespace
