@@ -136,8 +136,13 @@ QByteArray demoFileBytes(qsizetype size)
 }
 
 // Behaviours the client must handle, on request.
-QString demoTask(TServerState &state, const TXMLElement &task, const QString &action)
+QString demoTask(TServerState &state, qint32 sessionId, const TXMLElement &task, const QString &action)
 {
+    if (action == QLatin1String("end_session")) {
+        // As if the session had expired: the next task of it gets error code 8.
+        state.Sessions.Close(sessionId);
+        return QStringLiteral("<DEMO SESSION_ENDED=\"1\"/>");
+    }
     if (action == QLatin1String("ignorable")) {
         if (ignored(task, QStringLiteral("LIMIT")) && ignored(task, QStringLiteral("DATE")))
             return QStringLiteral("<DEMO><RESULT SAVED=\"1\" IGNORED=\"2\"/></DEMO>");
@@ -249,7 +254,7 @@ QString ExecuteXmlTask(TServerState &state, qint32 sessionId, const QString &tas
     else if (tag == QLatin1String("HEART_BEAT") && action == QLatin1String("touch"))
         answer = QStringLiteral("<HEART_BEAT/>");
     else if (tag == QLatin1String("DEMO"))
-        answer = demoTask(state, task, action);
+        answer = demoTask(state, sessionId, task, action);
     else if (tag == QLatin1String("TASK"))
         answer = batchTask(state, sessionId, task);
     else if (tag == QLatin1String("STOREDATAONCLIENTINFILEPROCESSOR"))

@@ -91,6 +91,35 @@ TDateTime workDate(const QCommandLineParser &parser)
     }
 }
 
+// Logs in again with the same credentials when the server lost the session, so a long
+// command or script goes on unattended.
+class TRelogin final : public ILoginForm
+{
+public:
+    TRelogin(QString user, QString password, qint64 budget, TDateTime date)
+        : m_user(std::move(user))
+        , m_password(std::move(password))
+        , m_budget(budget)
+        , m_date(date)
+    {
+    }
+    bool Logon() override
+    {
+        std::fprintf(stderr, "Сессия на сервере завершена; повторный вход\n");
+        if (m_user.isEmpty())
+            InitializeNoBodyServer();
+        else
+            InitializeServer(m_user, m_password, m_budget, m_date);
+        return true;
+    }
+
+private:
+    QString m_user;
+    QString m_password;
+    qint64 m_budget;
+    TDateTime m_date;
+};
+
 void connectServer(const QCommandLineParser &parser)
 {
     // A --ini name is taken from the current folder; the default lies beside the program.
@@ -98,11 +127,17 @@ void connectServer(const QCommandLineParser &parser)
         ? QFileInfo(parser.value(QStringLiteral("ini"))).absoluteFilePath()
         : QCoreApplication::applicationDirPath() + QStringLiteral("/Ulmar2Clnt.ini");
     Init();
-    if (parser.isSet(QStringLiteral("user")))
-        InitializeServer(parser.value(QStringLiteral("user")), password(parser),
-            parser.value(QStringLiteral("budget")).toLongLong(), workDate(parser));
-    else
+    if (parser.isSet(QStringLiteral("user"))) {
+        const QString user = parser.value(QStringLiteral("user"));
+        const QString secret = password(parser);
+        const qint64 budget = parser.value(QStringLiteral("budget")).toLongLong();
+        const TDateTime date = workDate(parser);
+        InitializeServer(user, secret, budget, date);
+        RegisterLoginForm(std::make_shared<TRelogin>(user, secret, budget, date));
+    } else {
         InitializeNoBodyServer();
+        RegisterLoginForm(std::make_shared<TRelogin>(QString(), QString(), 0, 0));
+    }
 }
 
 QString taskText(const QString &argument)
@@ -163,7 +198,7 @@ void saveFiles(IExecXMLResult &result, const QString &folder)
         QFile::remove(target);
         if (!QFile::copy(names.at(i), target))
             throw EInOutError(QStringLiteral("Не удалось сохранить файл %1").arg(target));
-        std::fprintf(stderr, "Сохранён файл %s\n", target.toLocal8Bit().constData());
+        std::fprintf(stderr, "\nСохранён файл %s", target.toLocal8Bit().constData());
     }
 }
 
@@ -380,11 +415,13 @@ int run(const QCommandLineParser &parser, const QStringList &positional)
         if (json)
             printJson({ { "year", year.toInt() }, { "budgets", list } });
     } else if (command == QLatin1String("exec")) {
-        if (positional.size() != 2)
+        if (positional.size() < 2)
             throw UsageError { QStringLiteral("exec ожидает задание или @ФАЙЛ") };
         connectServer(parser);
-        const QString result = ExecXML(taskText(positional.at(1)));
-        json ? printJson({ { "result", result } }) : out(result);
+        for (const QString &task : positional.mid(1)) { // several tasks run in order, in one session
+            const QString result = ExecXML(taskText(task));
+            json ? printJson({ { "result", result } }) : out(result);
+        }
     } else if (command == QLatin1String("job")) {
         if (positional.size() != 2)
             throw UsageError { QStringLiteral("job ожидает задание или @ФАЙЛ") };
@@ -460,6 +497,7 @@ int RunUlmar(const QStringList &args)
         SetPresenter(std::make_shared<TTerminalPresenter>(answer));
         const int code = run(parser, parser.positionalArguments());
         FreeJobManager();
+        UnregisterLoginForm();
         FinalizeServer();
         return code;
     } catch (const UsageError &e) {

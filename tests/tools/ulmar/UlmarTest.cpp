@@ -104,6 +104,16 @@ TEST_F(UlmarTest, ExitCodesTellSuccessServerErrorUsageAndCancel)
     EXPECT_EQ(ulmar({ "--user", "buh", "--yes", "login" }, "buh2026").Code, 0);
 }
 
+TEST_F(UlmarTest, LostSessionIsOpenedAgainAndTheTaskRepeated)
+{
+    const ToolRun run = ulmar(
+        { "--user", "plan", "--yes", "exec", "<DEMO action=\"end_session\"/>", "<PUBLIC action=\"get_finyears\"/>" },
+        "plan2026");
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("повторный вход")));
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("FINYEAR YEAR=\"2026\"")));
+}
+
 TEST_F(UlmarTest, PasswordComesFromAFileAndNeverFromTheCommandLine)
 {
     QFile file(folder->filePath(QStringLiteral("password")));
