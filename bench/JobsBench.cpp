@@ -7,6 +7,7 @@
 #include "HTTPStreams.h"
 #include "JobManager.h"
 #include "JobResultHandler.h"
+#include "PeakMemory.h"
 #include "ServIntf.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,6 @@
 using namespace Zelkan;
 
 namespace {
-
-long maxRssKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 double cpuSeconds()
 {

@@ -2,25 +2,13 @@
 // then the String read from it. Prints the payload, the peak above the start and the
 // ratio.
 #include "HTTPStreams.h"
+#include "PeakMemory.h"
 
 #include <QtEndian>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-long maxRssKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

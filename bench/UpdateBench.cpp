@@ -3,6 +3,7 @@
 //   UpdateBench update CLIENT SHARE    -> UpdateFromShare (seconds)
 //   UpdateBench server URL CLIENT      -> UpdateFromServer of the INI resource, peak memory
 #include "ClientUpdateUtils.h"
+#include "PeakMemory.h"
 #include "ServIntf.h"
 #include "ServerUpdate.h"
 #include "Updater_Params.h"
@@ -10,20 +11,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 using namespace Zelkan;
 
 namespace {
-
-long maxRssKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 const char *const kAllFiles = "<R><RESOURCE><RESOURCE NAME=\"ALL\"><ITEM><ITEM PATH=\"*\"/><ITEM PATH=\"*\\*\"/>"
                               "<ITEM PATH=\"*\\*\\*\"/></ITEM></RESOURCE></RESOURCE></R>";
