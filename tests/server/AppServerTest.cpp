@@ -8,6 +8,7 @@
 #include "ServerUpdate.h"
 #include "Updater_Params.h"
 
+#include "BundledServer.h"
 #include "QtPrinters.h"
 #include "ScriptedPresenter.h"
 #include "TestHttpServer.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -32,19 +32,11 @@ class AppServerTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        server = new QProcess;
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(QStringLiteral(APPSERVER_PATH), { QStringLiteral("--data"), QStringLiteral(DEMO_DATA_DIR) });
-        ASSERT_TRUE(server->waitForReadyRead(10000)) << "the server printed no address";
-        const QString line = QString::fromLatin1(server->readLine()).trimmed();
-        url = QStringLiteral("http://127.0.0.1:%1/").arg(line.mid(line.lastIndexOf(QLatin1Char(':')) + 1));
+        server = new BundledServer(QStringLiteral(APPSERVER_PATH), QStringLiteral(DEMO_DATA_DIR));
+        url = server->Url();
+        ASSERT_FALSE(url.isEmpty()) << "the server printed no address";
     }
-    static void TearDownTestSuite()
-    {
-        server->terminate();
-        server->waitForFinished(5000);
-        delete server;
-    }
+    static void TearDownTestSuite() { delete server; }
 
     void SetUp() override { connect(QString()); }
     void TearDown() override { FinalizeServer(); }
@@ -55,7 +47,7 @@ protected:
             QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=") + url + QLatin1Char('\n') + httpSettings));
     }
 
-    static inline QProcess *server = nullptr;
+    static inline BundledServer *server = nullptr;
     static inline QString url;
 };
 

@@ -1,3 +1,4 @@
+#include "BundledServer.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,15 @@ class UlmarTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        server = new QProcess;
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(QStringLiteral(APPSERVER_PATH), { QStringLiteral("--data"), QStringLiteral(DEMO_DATA_DIR) });
-        ASSERT_TRUE(server->waitForReadyRead(10000));
-        const QString line = QString::fromLatin1(server->readLine()).trimmed();
+        server = new BundledServer(QStringLiteral(APPSERVER_PATH), QStringLiteral(DEMO_DATA_DIR));
+        ASSERT_FALSE(server->Url().isEmpty()) << "the server printed no address";
         folder = new QTemporaryDir;
         QFile ini(folder->filePath(QStringLiteral("Ulmar2Clnt.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=http://%1/\n")
-                      .arg(line.mid(line.indexOf(QLatin1Char(' ')) + 1))
-                      .toUtf8());
+        ini.write(QStringLiteral("[SERVER]\nServerMode=HTTP\n[HTTP]\nURL=%1\n").arg(server->Url()).toUtf8());
     }
     static void TearDownTestSuite()
     {
-        server->terminate();
-        server->waitForFinished(5000);
         delete server;
         delete folder;
     }
@@ -65,7 +59,7 @@ protected:
 
     static QJsonObject json(const ToolRun &run) { return QJsonDocument::fromJson(run.Out.toUtf8()).object(); }
 
-    static inline QProcess *server = nullptr;
+    static inline BundledServer *server = nullptr;
     static inline QTemporaryDir *folder = nullptr;
 };
 
